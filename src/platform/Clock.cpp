@@ -1,0 +1,97 @@
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+namespace pal {
+namespace {
+
+std::mutex g_wakersMutex;
+std::map<std::uint64_t, std::function<void()>> g_wakers;  // guarded by g_wakersMutex
+std::uint64_t g_nextWaker = 1;                           // guarded by g_wakersMutex
+
+std::mutex g_clockMutex;
+std::shared_ptr<Clock> g_clock;  // guarded by g_clockMutex; null means the system clock
+// A replaced clock may still be read by a thread that fetched it a moment ago, so it is kept.
+std::vector<std::shared_ptr<Clock>> g_retired;  // guarded by g_clockMutex
+std::atomic<Clock*> g_current{nullptr};
+
+SystemClock& TheSystemClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+void WakeAll() {
+  std::lock_guard lock(g_wakersMutex);
+  for (auto& [id, wake] : g_wakers) wake();
+}
+
+}  // namespace
+
+void SystemClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, SteadyTime deadline) const {
+  cv.wait_until(lk, deadline);
+}
+
+ManualClock::ManualClock()
+    : steady_(SteadyTime{} + std::chrono::hours(1)), system_(std::chrono::sys_days{std::chrono::year{2026} / 1 / 1}) {}
+
+SteadyTime ManualClock::SteadyNow() const {
+  std::lock_guard lock(mutex_);
+  return steady_;
+}
+
+SystemTime ManualClock::SystemNow() const {
+  std::lock_guard lock(mutex_);
+  return system_;
+}
+
+void ManualClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, SteadyTime deadline) const {
+  if (SteadyNow() >= deadline) return;
+  cv.wait(lk);  // Advance() wakes every registered waiter
+}
+
+void ManualClock::Advance(TimeSpan by) {
+  {
+    std::lock_guard lock(mutex_);
+    steady_ += std::chrono::duration_cast<SteadyTime::duration>(by);
+    system_ += std::chrono::duration_cast<SystemTime::duration>(by);
+  }
+  WakeAll();
+}
+
+void ManualClock::SetSystemTime(SystemTime at) {
+  {
+    std::lock_guard lock(mutex_);
+    system_ = at;
+  }
+  WakeAll();
+}
+
+Clock& GetClock() {
+  Clock* clock = g_current.load(std::memory_order_acquire);
+  return clock != nullptr ? *clock : TheSystemClock();
+}
+
+void SetClock(std::shared_ptr<Clock> clock) {
+  {
+    std::lock_guard lock(g_clockMutex);
+    if (g_clock) g_retired.push_back(g_clock);
+    g_clock = std::move(clock);
+    g_current.store(g_clock.get(), std::memory_order_release);
+  }
+  WakeAll();
+}
+
+ClockWaker::ClockWaker(std::function<void()> wake) {
+  std::lock_guard lock(g_wakersMutex);
+  id_ = g_nextWaker++;
+  g_wakers.emplace(id_, std::move(wake));
+}
+
+ClockWaker::~ClockWaker() {
+  std::lock_guard lock(g_wakersMutex);
+  g_wakers.erase(id_);
+}
+
+}  // namespace pal

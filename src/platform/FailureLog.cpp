@@ -1,0 +1,112 @@
+#include "platform/FailureLog.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/Text.h"
+
+namespace pal {
+
+struct DiagnosticsCapture::State {
+  std::vector<FailureRecord> failures;
+  std::vector<std::wstring> debugOutput;
+};
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::shared_ptr<DiagnosticsCapture::State>> g_captures;  // guarded by g_mutex
+std::atomic<FailFastAction> g_failFastAction{nullptr};
+
+bool EchoToStderr() {
+  static const bool echo = [] {
+    const char* v = std::getenv("KORVO_DIAGNOSTICS");
+    return v != nullptr && std::string_view(v) == "1";
+  }();
+  return echo;
+}
+
+std::string BaseName(std::string_view path) {
+  const auto slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+void Record(FailureRecord record) {
+  std::lock_guard lock(g_mutex);
+  if (EchoToStderr()) {
+    std::fputs(fmt::format("{}({}): failure 0x{:08X} {}\n", BaseName(record.file), record.line,
+                           static_cast<std::uint32_t>(record.hr), ToUtf8(record.message))
+                   .c_str(),
+               stderr);
+  }
+  for (auto& capture : g_captures) capture->failures.push_back(record);
+}
+
+}  // namespace
+
+void LogFailure(HRESULT hr, std::wstring_view message, std::source_location where) {
+  Record({hr, std::wstring(message), where.file_name(), where.line(), where.function_name()});
+}
+
+void LogFailureAt(HRESULT hr, std::wstring_view message, std::string_view file, std::uint32_t line) {
+  Record({hr, std::wstring(message), std::string(file), line, {}});
+}
+
+void LogCaughtException(std::source_location where) { LogFailure(CaughtHr(), CaughtMessage(), where); }
+
+void OutputDebugStringW(std::wstring_view text) {
+  std::lock_guard lock(g_mutex);
+  if (EchoToStderr()) {
+    std::fputs(ToUtf8(text).c_str(), stderr);
+    std::fputc('\n', stderr);
+  }
+  for (auto& capture : g_captures) capture->debugOutput.emplace_back(text);
+}
+
+DiagnosticsCapture::DiagnosticsCapture() : state_(std::make_shared<State>()) {
+  std::lock_guard lock(g_mutex);
+  g_captures.push_back(state_);
+}
+
+DiagnosticsCapture::~DiagnosticsCapture() {
+  std::lock_guard lock(g_mutex);
+  std::erase(g_captures, state_);
+}
+
+std::vector<FailureRecord> DiagnosticsCapture::Failures() const {
+  std::lock_guard lock(g_mutex);
+  return state_->failures;
+}
+
+std::vector<std::wstring> DiagnosticsCapture::DebugOutput() const {
+  std::lock_guard lock(g_mutex);
+  return state_->debugOutput;
+}
+
+void DiagnosticsCapture::Clear() {
+  std::lock_guard lock(g_mutex);
+  state_->failures.clear();
+  state_->debugOutput.clear();
+}
+
+void FailFast(HRESULT hr, std::wstring_view message, std::source_location where) {
+  LogFailure(hr, message, where);
+  if (auto action = g_failFastAction.load()) {
+    action(hr);
+  }
+  std::fputs(fmt::format("korvo: fail-fast 0x{:08X} {} ({}:{})\n", static_cast<std::uint32_t>(hr), ToUtf8(message),
+                         BaseName(where.file_name()), where.line())
+                 .c_str(),
+             stderr);
+  std::fflush(stderr);
+  _exit(static_cast<int>(hr));
+}
+
+FailFastAction SetFailFastAction(FailFastAction action) { return g_failFastAction.exchange(action); }
+
+}  // namespace pal

@@ -1,0 +1,49 @@
+// Helpers shared by the test programs: a queue on its own thread that plays the UI thread, and waits
+// with a real-time safety bound (a hang fails the test instead of blocking CI).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+
+#include "platform/Async.h"
+#include "platform/DispatcherQueue.h"
+
+namespace testing_support {
+
+// A dispatcher queue with its loop on a dedicated thread.
+class QueueThread {
+ public:
+  QueueThread() : controller_(pal::DispatcherQueueController::CreateOnDedicatedThread()) {}
+  ~QueueThread() { Shutdown(); }
+
+  std::shared_ptr<pal::DispatcherQueue> Queue() const { return controller_->DispatcherQueue(); }
+
+  // Runs fn on the queue's thread and waits for it.
+  template <typename F>
+  auto Run(F&& fn) -> decltype(fn()) {
+    std::packaged_task<decltype(fn())()> task(std::forward<F>(fn));
+    auto result = task.get_future();
+    Queue()->TryEnqueue([&task] { task(); });
+    return result.get();
+  }
+
+  void Shutdown() {
+    if (controller_) {
+      controller_->ShutdownQueueAsync().get();
+      controller_.reset();
+    }
+  }
+
+ private:
+  std::shared_ptr<pal::DispatcherQueueController> controller_;
+};
+
+// Waits for a future with a generous real-time bound.
+template <typename T>
+bool Ready(std::future<T>& f, std::chrono::seconds bound = std::chrono::seconds(10)) {
+  return f.wait_for(bound) == std::future_status::ready;
+}
+
+}  // namespace testing_support
