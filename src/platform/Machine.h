@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/win32/ProbeDescriptions.h"
 
 namespace pal {
 
@@ -56,6 +57,29 @@ struct Machine {
 
   // The package's resource file (JSON); empty uses the resources compiled into the program.
   std::filesystem::path resourcesFile;
+
+  // --- Platform probes: registry, system directory, OS version query, WebView2, installer, windows ---
+  // Registry values by full key path, hive first ("HKEY_LOCAL_MACHINE\SOFTWARE\..."). The 32-bit view
+  // of HKEY_LOCAL_MACHINE\SOFTWARE is its subkey WOW6432Node, as on 64-bit Windows.
+  std::map<std::wstring, RegistryKeyValues, RegistryNameLess> registry;
+  // The system directory (empty: its query fails) and the names of the files in it.
+  std::wstring systemDirectory = L"C:\\Windows\\system32";
+  std::vector<std::wstring> systemDirectoryFiles;
+  // ntdll's version query: whether the module is loaded and exports "RtlGetVersion", and the status
+  // that the call returns (the version itself is os).
+  bool ntdllLoaded = true;
+  bool rtlGetVersionExported = true;
+  std::int32_t rtlGetVersionStatus = 0;
+  // The WebView2 environment's answer: the available browser version text, or the failure of the query.
+  std::wstring webView2Version;
+  std::optional<HRESULT> webView2Failure;
+  // Windows Installer products, in the installer's enumeration order.
+  std::vector<InstallerProductDescription> installerProducts;
+  // Top-level windows of other programs, the foreground window among them (0: none), and whether the
+  // system refuses to attach a thread's input to another's.
+  std::vector<WindowDescription> otherWindows;
+  std::uint64_t foregroundWindow = 0;
+  bool attachThreadInputRefused = false;
 };
 
 // The machine that the process describes now. Never null.

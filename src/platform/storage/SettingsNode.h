@@ -1,0 +1,35 @@
+// The contents of a package's local settings as one value: the typed values of a container and its
+// named sub-containers. Names compare ignoring letter case and keep the case they were first given,
+// as the platform's store does. A plain value type; the store hands out copies.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/PropertyValue.h"
+
+namespace pal {
+
+struct SettingNameLess {
+  using is_transparent = void;
+  bool operator()(std::wstring_view a, std::wstring_view b) const;
+};
+
+struct SettingsNode {
+  std::map<std::wstring, PropertyData, SettingNameLess> values;
+  std::map<std::wstring, SettingsNode, SettingNameLess> containers;
+};
+
+// The platform's limits: a name is at most 255 characters, containers nest at most 32 deep, and one
+// value takes at most 8 KB (a text counts two bytes a character plus its terminator).
+constexpr std::size_t kMaxSettingNameLength = 255;
+constexpr std::size_t kMaxContainerDepth = 32;
+constexpr std::size_t kMaxSettingValueBytes = 8192;
+
+// Why a key, a container name or a value cannot be stored; empty when it can.
+std::wstring CheckSettingKey(std::wstring_view key);
+std::wstring CheckContainerName(std::wstring_view name);
+std::wstring CheckSettingValue(const PropertyData& value);
+
+}  // namespace pal
