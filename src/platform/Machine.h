@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/Errors.h"
 
 namespace pal {
@@ -39,6 +41,18 @@ struct OsDescription {
   std::wstring nativeMachine = L"x64";
 };
 
+// The terminal presentation of dialogs and windows (the profile's "ui" section).
+struct UiDescription {
+  // The answer given to a dialog when no terminal is attached: a button's number, role ("primary",
+  // "close", "ok", "cancel", ...) or text, or "none" to dismiss it. Empty: the presentation's default.
+  std::wstring dialogAnswer;
+  // Answers for particular dialogs, by their exact title; they come before dialogAnswer.
+  std::map<std::wstring, std::wstring> dialogAnswers;
+  // The bounds that a new window starts with.
+  float windowWidth = 1280;
+  float windowHeight = 800;
+};
+
 struct Machine {
   OsDescription os;
 
@@ -56,6 +70,13 @@ struct Machine {
 
   // The package's resource file (JSON); empty uses the resources compiled into the program.
   std::filesystem::path resourcesFile;
+
+  UiDescription ui;
+
+  // The profile's "framework" section as written (null when absent), and the name of the profile it
+  // came from, for error lines. The stand-in framework reads it with a ProfileReader at "/framework".
+  std::shared_ptr<const nlohmann::ordered_json> frameworkSection;
+  std::string frameworkSectionFile;
 };
 
 // The machine that the process describes now. Never null.
