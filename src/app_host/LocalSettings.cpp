@@ -47,7 +47,7 @@ void SetSingleSetting(std::wstring_view key, float value) {
   OpenValues()->Insert(key, pal::PropertyValue::CreateSingle(value));
 }
 
-void SetSetting(std::wstring_view key, const pal::InspectablePtr& value) {
+void SetSetting(std::wstring_view key, const pal::ObjectPtr& value) {
   if (value == nullptr) OpenValues()->Remove(key);
   else OpenValues()->Insert(key, value);
 }

@@ -25,6 +25,6 @@ std::int32_t GetInitialWindowState();
 void SetBoolSetting(std::wstring_view key, bool value);
 void SetSingleSetting(std::wstring_view key, float value);
 // A null value removes the key; any other boxed value replaces what the key holds.
-void SetSetting(std::wstring_view key, const pal::InspectablePtr& value);
+void SetSetting(std::wstring_view key, const pal::ObjectPtr& value);
 
 }  // namespace AppCommon

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/Errors.h"
 #include "platform/win32/ProbeDescriptions.h"
 
@@ -38,6 +40,18 @@ struct OsDescription {
   std::uint32_t minor = 0;
   std::uint32_t build = 22631;
   std::wstring nativeMachine = L"x64";
+};
+
+// The terminal presentation of dialogs and windows (the profile's "ui" section).
+struct UiDescription {
+  // The answer given to a dialog when no terminal is attached: a button's number, role ("primary",
+  // "close", "ok", "cancel", ...) or text, or "none" to dismiss it. Empty: the presentation's default.
+  std::wstring dialogAnswer;
+  // Answers for particular dialogs, by their exact title; they come before dialogAnswer.
+  std::map<std::wstring, std::wstring> dialogAnswers;
+  // The bounds that a new window starts with.
+  float windowWidth = 1280;
+  float windowHeight = 800;
 };
 
 struct Machine {
@@ -80,6 +94,13 @@ struct Machine {
   std::vector<WindowDescription> otherWindows;
   std::uint64_t foregroundWindow = 0;
   bool attachThreadInputRefused = false;
+
+  UiDescription ui;
+
+  // The profile's "framework" section as written (null when absent), and the name of the profile it
+  // came from, for error lines. The stand-in framework reads it with a ProfileReader at "/framework".
+  std::shared_ptr<const nlohmann::ordered_json> frameworkSection;
+  std::string frameworkSectionFile;
 };
 
 // The machine that the process describes now. Never null.

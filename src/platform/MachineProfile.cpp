@@ -370,12 +370,38 @@ void ReadProbes(const ProfileReader& root, Machine& m) {
   }
 }
 
+void ReadUi(const ProfileReader& r, UiDescription& ui) {
+  r.OnlyKeys({"dialogAnswer", "dialogAnswers", "windowWidth", "windowHeight"});
+  ui.dialogAnswer = r.String("dialogAnswer", ui.dialogAnswer);
+  if (r.Has("dialogAnswers")) {
+    auto answers = r.Child("dialogAnswers");
+    answers.ExpectObject();
+    ui.dialogAnswers.clear();
+    for (auto it = answers.Node().begin(); it != answers.Node().end(); ++it)
+      ui.dialogAnswers[FromUtf8(it.key())] = answers.Child(it.key()).AsString();
+  }
+  for (auto [key, field] : {std::pair{"windowWidth", &ui.windowWidth}, std::pair{"windowHeight", &ui.windowHeight}}) {
+    if (!r.Has(key)) continue;
+    auto value = r.Child(key);
+    if (value.AsDouble() <= 0 || value.AsDouble() > 100000) value.Fail("a size from 1 to 100000");
+    *field = static_cast<float>(value.AsDouble());
+  }
+}
+
 void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir, Machine& m) {
   root.OnlyKeys({"description", "os", "package", "packageFullNameQueryResult", "userPackages", "stringTable",
-                 "moduleFileName", "resourcesFile",
+                 "moduleFileName", "resourcesFile", "ui", "framework",
                  // platform probes
                  "registry", "systemDirectory", "systemDirectoryFiles", "versionQuery", "webView2",
                  "installerProducts", "windows"});
+  if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
+  // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
+  if (root.Has("framework")) {
+    auto section = root.Child("framework");
+    section.ExpectObject();
+    m.frameworkSection = std::make_shared<const nlohmann::ordered_json>(section.Node());
+    m.frameworkSectionFile = root.File();
+  }
   if (root.Has("description")) root.Child("description").AsString();
   if (root.Has("os")) ReadOs(root.Child("os"), m.os);
   if (root.Has("package")) {

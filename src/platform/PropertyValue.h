@@ -1,13 +1,11 @@
-// Boxed scalar values (the platform's PropertyValue) and the typed view of a boxed value (its
-// IReference<T>): a value boxed as one type is never seen as another, so an Int32 is no Single.
-// Boxed values are immutable and may be shared between threads.
+// Boxed values: a Boolean, number or string carried as a runtime object (the platform's PropertyValue),
+// with its exact type kept. Unboxing is strict: an Int32 does not read as a Boolean or a Double.
+// Immutable once made, so any thread may read it.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -15,68 +13,70 @@
 
 namespace pal {
 
-// The platform's PropertyType numbers for the scalar types that a boxed value can hold.
-enum class PropertyType : std::int32_t {
+// The platform's PropertyType numbers for the kinds boxed here.
+enum class PropertyType : int {
   Empty = 0,
-  UInt8 = 1,
-  Int16 = 2,
-  UInt16 = 3,
   Int32 = 4,
   UInt32 = 5,
   Int64 = 6,
-  UInt64 = 7,
   Single = 8,
   Double = 9,
-  Char16 = 10,
   Boolean = 11,
   String = 12,
 };
 
-// The value of a boxed scalar; the alternative's index is its PropertyType minus one.
-using PropertyData = std::variant<std::uint8_t, std::int16_t, std::uint16_t, std::int32_t, std::uint32_t, std::int64_t,
-                                  std::uint64_t, float, double, char16_t, bool, std::wstring>;
-
-PropertyType TypeOf(const PropertyData& data);
-// "Boolean", "Int32", ...; and back, ignoring letter case (nullopt for an unknown name or Empty).
-std::wstring_view PropertyTypeName(PropertyType type);
-std::optional<PropertyType> PropertyTypeFromName(std::wstring_view name);
-
 class PropertyValue final : public IInspectable {
  public:
-  explicit PropertyValue(PropertyData data) : data_(std::move(data)) {}
+  using Value = std::variant<bool, std::int32_t, std::uint32_t, std::int64_t, float, double, std::wstring>;
 
-  PropertyType Type() const { return TypeOf(data_); }
-  const PropertyData& Data() const { return data_; }
+  explicit PropertyValue(Value value) : value_(std::move(value)) {}
 
-  static InspectablePtr Create(PropertyData data) { return std::make_shared<PropertyValue>(std::move(data)); }
-  static InspectablePtr CreateBoolean(bool v) { return Create(v); }
-  static InspectablePtr CreateUInt8(std::uint8_t v) { return Create(v); }
-  static InspectablePtr CreateInt16(std::int16_t v) { return Create(v); }
-  static InspectablePtr CreateUInt16(std::uint16_t v) { return Create(v); }
-  static InspectablePtr CreateInt32(std::int32_t v) { return Create(v); }
-  static InspectablePtr CreateUInt32(std::uint32_t v) { return Create(v); }
-  static InspectablePtr CreateInt64(std::int64_t v) { return Create(v); }
-  static InspectablePtr CreateUInt64(std::uint64_t v) { return Create(v); }
-  static InspectablePtr CreateSingle(float v) { return Create(v); }
-  static InspectablePtr CreateDouble(double v) { return Create(v); }
-  static InspectablePtr CreateChar16(char16_t v) { return Create(v); }
-  static InspectablePtr CreateString(std::wstring v) { return Create(std::move(v)); }
+  static ObjectPtr CreateBoolean(bool v) { return std::make_shared<PropertyValue>(v); }
+  static ObjectPtr CreateInt32(std::int32_t v) { return std::make_shared<PropertyValue>(v); }
+  static ObjectPtr CreateUInt32(std::uint32_t v) { return std::make_shared<PropertyValue>(v); }
+  static ObjectPtr CreateInt64(std::int64_t v) { return std::make_shared<PropertyValue>(v); }
+  static ObjectPtr CreateSingle(float v) { return std::make_shared<PropertyValue>(v); }
+  static ObjectPtr CreateDouble(double v) { return std::make_shared<PropertyValue>(v); }
+  static ObjectPtr CreateString(std::wstring v) { return std::make_shared<PropertyValue>(std::move(v)); }
+
+  PropertyType Type() const;
+  const Value& Get() const { return value_; }
+  std::wstring GetRuntimeClassName() const override { return L"Windows.Foundation.IReference"; }
 
  private:
-  PropertyData data_;
+  Value value_;
 };
 
-// The boxed value of an object, or null when the object is null or not a boxed scalar.
-const PropertyValue* AsPropertyValue(const InspectablePtr& object);
-
-// The IReference<T> view: the value when the object is a value boxed as exactly T, else nullopt.
+// The value boxed in object when it is exactly a T; nothing for null, other objects and other types.
 template <typename T>
-std::optional<T> TryUnbox(const InspectablePtr& object) {
-  static_assert(std::is_constructible_v<PropertyData, T>, "not a boxable scalar type");
-  if (const PropertyValue* boxed = AsPropertyValue(object)) {
-    if (const T* value = std::get_if<T>(&boxed->Data())) return *value;
-  }
+std::optional<T> TryUnbox(const ObjectPtr& object) {
+  auto boxed = TryAs<PropertyValue>(object);
+  if (!boxed) return std::nullopt;
+  if (auto* v = std::get_if<T>(&boxed->Get())) return *v;
   return std::nullopt;
 }
+
+// As TryUnbox, but anything else is E_NOINTERFACE (the platform's failed cast of a reference).
+template <typename T>
+T Unbox(const ObjectPtr& object) {
+  if (auto v = TryUnbox<T>(object)) return *v;
+  throw HResultError(E_NOINTERFACE, L"the object is not a boxed value of the expected type");
+}
+
+template <typename T>
+T UnboxOr(const ObjectPtr& object, T fallback) {
+  if (auto v = TryUnbox<T>(object)) return *v;
+  return fallback;
+}
+
+// Boxes a value of one of the supported types (string literals box as String).
+inline ObjectPtr Box(bool v) { return PropertyValue::CreateBoolean(v); }
+inline ObjectPtr Box(std::int32_t v) { return PropertyValue::CreateInt32(v); }
+inline ObjectPtr Box(std::uint32_t v) { return PropertyValue::CreateUInt32(v); }
+inline ObjectPtr Box(std::int64_t v) { return PropertyValue::CreateInt64(v); }
+inline ObjectPtr Box(float v) { return PropertyValue::CreateSingle(v); }
+inline ObjectPtr Box(double v) { return PropertyValue::CreateDouble(v); }
+inline ObjectPtr Box(std::wstring v) { return PropertyValue::CreateString(std::move(v)); }
+inline ObjectPtr Box(const wchar_t* v) { return PropertyValue::CreateString(v); }
 
 }  // namespace pal

@@ -1,7 +1,7 @@
 #include "shared_utils/WindowHelpers.h"
 
 bool ForceWindowToForeground(pal::HWND handle) {
-  if (handle == pal::HWND{}) return false;
+  if (handle == nullptr) return false;
   const pal::DWORD foregroundThread = pal::GetWindowThreadProcessId(pal::GetForegroundWindow(), nullptr);
   const pal::DWORD currentThread = pal::GetCurrentThreadId();
   const pal::BOOL attached = pal::AttachThreadInput(foregroundThread, currentThread, pal::TRUE);

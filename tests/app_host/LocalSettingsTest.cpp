@@ -13,7 +13,7 @@ namespace {
 
 class LocalSettingsTest : public ::testing::Test {
  protected:
-  void Store(const wchar_t* key, const pal::InspectablePtr& value) {
+  void Store(const wchar_t* key, const pal::ObjectPtr& value) {
     pal::ApplicationData::Current()->LocalSettings()->Values()->Insert(key, value);
   }
   testing_support::TempDataRoot root_;

@@ -11,6 +11,7 @@
 #include "platform/PropertyValue.h"
 #include "platform/Text.h"
 #include "platform/storage/ApplicationData.h"
+#include "platform/storage/SettingsNode.h"
 #include "support/TempDataRoot.h"
 
 using namespace pal;
@@ -44,7 +45,7 @@ class ApplicationDataTest : public ::testing::Test {
   testing_support::TempDataRoot root_;
 };
 
-bool SameData(const PropertyData& a, const PropertyData& b) {
+bool SameData(const SettingValue& a, const SettingValue& b) {
   if (a.index() != b.index()) return false;
   if (auto* x = std::get_if<double>(&a); x && std::isnan(*x)) return std::isnan(std::get<double>(b));
   if (auto* x = std::get_if<float>(&a); x && std::isnan(*x)) return std::isnan(std::get<float>(b));
@@ -55,15 +56,11 @@ bool SameData(const PropertyData& a, const PropertyData& b) {
 
 TEST_F(ApplicationDataTest, EveryTypeReadsBackExactlyAsStored) {
   static constexpr wchar_t kText[] = L"a \"quoted\"\n\u00e9 \U0001F600 text\0with nul";
-  const std::vector<std::pair<std::wstring, PropertyData>> cases = {
+  const std::vector<std::pair<std::wstring, SettingValue>> cases = {
       {L"bool", true},
-      {L"u8", std::uint8_t{255}},
-      {L"i16", std::int16_t{-32768}},
-      {L"u16", std::uint16_t{65535}},
       {L"i32", std::int32_t{std::numeric_limits<std::int32_t>::min()}},
       {L"u32", std::uint32_t{4294967295u}},
       {L"i64", std::int64_t{std::numeric_limits<std::int64_t>::min()}},
-      {L"u64", std::uint64_t{std::numeric_limits<std::uint64_t>::max()}},
       {L"single", 0.1f},
       {L"singleTiny", std::numeric_limits<float>::denorm_min()},
       {L"singleNaN", std::numeric_limits<float>::quiet_NaN()},
@@ -72,18 +69,16 @@ TEST_F(ApplicationDataTest, EveryTypeReadsBackExactlyAsStored) {
       {L"doubleMax", std::numeric_limits<double>::max()},
       {L"doubleInf", std::numeric_limits<double>::infinity()},
       {L"doubleNaN", std::numeric_limits<double>::quiet_NaN()},
-      {L"char", char16_t{0xE9}},
       {L"string", std::wstring(kText, std::size(kText) - 1)},
       {L"empty", std::wstring()},
   };
   auto values = Values();
-  for (const auto& [key, data] : cases) values->Insert(key, PropertyValue::Create(data));
+  for (const auto& [key, data] : cases) values->Insert(key, std::make_shared<PropertyValue>(data));
   // A fresh object reads the file again.
   for (const auto& [key, data] : cases) {
-    const InspectablePtr value = Values()->Lookup(key);
-    const auto* boxed = AsPropertyValue(value);
+    const auto boxed = TryAs<PropertyValue>(Values()->Lookup(key));
     ASSERT_NE(boxed, nullptr) << ToUtf8(key);
-    EXPECT_TRUE(SameData(boxed->Data(), data)) << ToUtf8(key);
+    EXPECT_TRUE(SameData(boxed->Get(), data)) << ToUtf8(key);
   }
   EXPECT_EQ(Values()->Size(), cases.size());
 }
@@ -122,7 +117,7 @@ TEST_F(ApplicationDataTest, NamesIgnoreLetterCaseAndKeepTheirFirstSpelling) {
 
 TEST_F(ApplicationDataTest, RefusesWhatThePlatformCannotStore) {
   auto values = Values();
-  auto refused = [&](const std::wstring& key, const InspectablePtr& value) {
+  auto refused = [&](const std::wstring& key, const ObjectPtr& value) {
     try {
       values->Insert(key, value);
     } catch (const HResultError& e) {
@@ -195,7 +190,7 @@ TEST_F(ApplicationDataTest, AFileThatCannotBeReadBackIsMovedAsideReportedAndRepl
       {"empty file", ""},
       {"other format", R"({"format":"something else","version":1})"},
       {"value of the wrong JSON type", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Int32","value":"7"}}})"},
-      {"integer out of range", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"UInt8","value":256}}})"},
+      {"integer out of range", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"UInt32","value":-1}}})"},
       {"unknown type", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Guid","value":1}}})"},
       {"names equal but for case", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Boolean","value":true},"A":{"type":"Boolean","value":true}}})"},
       {"Single out of range", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":1e300}}})"},

@@ -7,7 +7,7 @@ using namespace pal;
 
 namespace {
 
-constexpr HWND kOtherProgramWindow{65554};
+const HWND kOtherProgramWindow = reinterpret_cast<HWND>(std::uintptr_t{65554});
 
 enum class Foreground { OtherProgram, OwnWindow, None };
 
@@ -70,7 +70,7 @@ TEST(ForceWindowToForeground, AnswersTheConjunctionOfTheFourRawResults) {
 TEST(ForceWindowToForeground, ANullHandleAnswersFalseAndChangesNothing) {
   ScopedMachine machine(DefaultMachine());
   const HWND hidden = CreateWindowHandle(false, false);
-  EXPECT_FALSE(ForceWindowToForeground(HWND{}));
+  EXPECT_FALSE(ForceWindowToForeground(nullptr));
   EXPECT_EQ(GetForegroundWindow(), kOtherProgramWindow);
   EXPECT_FALSE(IsWindowVisible(hidden));
 }

@@ -31,8 +31,7 @@ SettingsNode* Find(SettingsNode& root, const std::vector<std::wstring>& path) {
   return const_cast<SettingsNode*>(Find(static_cast<const SettingsNode&>(root), path));
 }
 
-[[noreturn]] void ThrowGone(const std::vector<std::wstring>& path,
-                            std::source_location where = std::source_location::current()) {
+[[noreturn]] void ThrowGone(const std::vector<std::wstring>& path, SourceLocation where = SourceLocation::current()) {
   ThrowHrMsg(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
              fmt::format(L"the settings container \"{}\" no longer exists", Describe(path)), where);
 }
@@ -44,7 +43,7 @@ SettingsNode ReadContainer(const SettingsStore& store, const std::vector<std::ws
   return *node;
 }
 
-void CheckOrThrow(const std::wstring& problem, std::source_location where = std::source_location::current()) {
+void CheckOrThrow(const std::wstring& problem, SourceLocation where = SourceLocation::current()) {
   if (!problem.empty()) ThrowHrMsg(E_INVALIDARG, problem, where);
 }
 
@@ -60,26 +59,26 @@ bool ApplicationDataContainerSettings::HasKey(std::wstring_view key) const {
   return ReadContainer(*store_, path_).values.contains(key);
 }
 
-InspectablePtr ApplicationDataContainerSettings::Lookup(std::wstring_view key) const {
+ObjectPtr ApplicationDataContainerSettings::Lookup(std::wstring_view key) const {
   SettingsNode node = ReadContainer(*store_, path_);
   auto it = node.values.find(key);
-  return it == node.values.end() ? nullptr : PropertyValue::Create(std::move(it->second));
+  return it == node.values.end() ? nullptr : std::make_shared<PropertyValue>(std::move(it->second));
 }
 
-bool ApplicationDataContainerSettings::Insert(std::wstring_view key, const InspectablePtr& value) {
+bool ApplicationDataContainerSettings::Insert(std::wstring_view key, const ObjectPtr& value) {
   CheckOrThrow(CheckSettingKey(key));
-  const PropertyValue* boxed = AsPropertyValue(value);
+  const auto boxed = TryAs<PropertyValue>(value);
   if (boxed == nullptr)
     ThrowHrMsg(E_INVALIDARG, value ? L"a setting holds only boxed scalar values" : L"a setting cannot hold null");
-  CheckOrThrow(CheckSettingValue(boxed->Data()));
+  CheckOrThrow(CheckSettingValue(boxed->Get()));
   bool replaced = false;
   store_->Update([&](SettingsNode& root) {
     SettingsNode* node = Find(root, path_);
     if (node == nullptr) ThrowGone(path_);
     auto it = node->values.find(key);
     replaced = it != node->values.end();
-    if (replaced) it->second = boxed->Data();  // the first spelling of the name stays
-    else node->values.emplace(std::wstring(key), boxed->Data());
+    if (replaced) it->second = boxed->Get();  // the first spelling of the name stays
+    else node->values.emplace(std::wstring(key), boxed->Get());
     return true;
   });
   return replaced;
@@ -110,11 +109,11 @@ std::uint32_t ApplicationDataContainerSettings::Size() const {
   return static_cast<std::uint32_t>(ReadContainer(*store_, path_).values.size());
 }
 
-std::vector<std::pair<std::wstring, InspectablePtr>> ApplicationDataContainerSettings::GetView() const {
+std::vector<std::pair<std::wstring, ObjectPtr>> ApplicationDataContainerSettings::GetView() const {
   SettingsNode node = ReadContainer(*store_, path_);
-  std::vector<std::pair<std::wstring, InspectablePtr>> view;
+  std::vector<std::pair<std::wstring, ObjectPtr>> view;
   view.reserve(node.values.size());
-  for (auto& [key, data] : node.values) view.emplace_back(key, PropertyValue::Create(std::move(data)));
+  for (auto& [key, data] : node.values) view.emplace_back(key, std::make_shared<PropertyValue>(std::move(data)));
   return view;
 }
 

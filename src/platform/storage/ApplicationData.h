@@ -27,17 +27,17 @@ class ApplicationDataContainerSettings {
 
   bool HasKey(std::wstring_view key) const;
   // The boxed value under the key, or null when there is none.
-  InspectablePtr Lookup(std::wstring_view key) const;
+  ObjectPtr Lookup(std::wstring_view key) const;
   // Stores a boxed scalar under the key, replacing any value of any type. Answers whether a value was
   // replaced. A null value or an object that is no boxed scalar is refused with E_INVALIDARG, as is a
   // name or value beyond the platform's limits.
-  bool Insert(std::wstring_view key, const InspectablePtr& value);
+  bool Insert(std::wstring_view key, const ObjectPtr& value);
   // Removes the key; a key that is not there is no error.
   void Remove(std::wstring_view key);
   void Clear();
   std::uint32_t Size() const;
   // The values at this moment, in name order.
-  std::vector<std::pair<std::wstring, InspectablePtr>> GetView() const;
+  std::vector<std::pair<std::wstring, ObjectPtr>> GetView() const;
 
  private:
   std::shared_ptr<const SettingsStore> store_;

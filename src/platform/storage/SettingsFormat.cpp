@@ -34,19 +34,18 @@ Json EncodeSingle(float v) {
   return static_cast<float>(shortest) == v ? shortest : static_cast<double>(v);
 }
 
-Json EncodeValue(const PropertyData& data) {
+Json EncodeValue(const SettingValue& data) {
   Json value = std::visit(
       [](const auto& v) -> Json {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::wstring>) return ToUtf8(v);
         else if constexpr (std::is_same_v<T, float>) return EncodeSingle(v);
         else if constexpr (std::is_same_v<T, double>) return EncodeFloating(v);
-        else if constexpr (std::is_same_v<T, char16_t>) return static_cast<std::uint32_t>(v);
         else return v;
       },
       data);
   Json out = Json::object();
-  out["type"] = ToUtf8(PropertyTypeName(TypeOf(data)));
+  out["type"] = ToUtf8(SettingTypeName(SettingTypeOf(data)));
   out["value"] = std::move(value);
   return out;
 }
@@ -104,15 +103,16 @@ double DecodeFloating(const Json& v, const std::string& where, double limit) {
   Fail(where, "expected a number in range, \"NaN\", \"Infinity\" or \"-Infinity\"");
 }
 
-PropertyData DecodeValue(const Json& entry, const std::string& where) {
+SettingValue DecodeValue(const Json& entry, const std::string& where) {
   if (!entry.is_object() || entry.size() != 2 || !entry.contains("type") || !entry.contains("value"))
     Fail(where, "expected an object with exactly \"type\" and \"value\"");
   const Json& typeNode = entry["type"];
   if (!typeNode.is_string()) Fail(where + "/type", "expected a type name");
   std::optional<PropertyType> type;
-  for (int t = 1; t <= static_cast<int>(PropertyType::String) && !type; ++t) {
-    if (ToUtf8(PropertyTypeName(static_cast<PropertyType>(t))) == typeNode.get_ref<const std::string&>())
-      type = static_cast<PropertyType>(t);
+  std::wstring typeName;
+  if (TryFromUtf8(typeNode.get_ref<const std::string&>(), typeName)) {
+    type = SettingTypeFromName(typeName);
+    if (type && SettingTypeName(*type) != typeName) type.reset();  // the file spells types exactly
   }
   if (!type) Fail(where + "/type", fmt::format("unknown type {}", typeNode.dump()));
   const Json& v = entry["value"];
@@ -121,14 +121,9 @@ PropertyData DecodeValue(const Json& entry, const std::string& where) {
     case PropertyType::Boolean:
       if (!v.is_boolean()) Fail(at, "expected true or false");
       return v.get<bool>();
-    case PropertyType::UInt8: return DecodeInteger<std::uint8_t>(v, at);
-    case PropertyType::Int16: return DecodeInteger<std::int16_t>(v, at);
-    case PropertyType::UInt16: return DecodeInteger<std::uint16_t>(v, at);
     case PropertyType::Int32: return DecodeInteger<std::int32_t>(v, at);
     case PropertyType::UInt32: return DecodeInteger<std::uint32_t>(v, at);
     case PropertyType::Int64: return DecodeInteger<std::int64_t>(v, at);
-    case PropertyType::UInt64: return DecodeInteger<std::uint64_t>(v, at);
-    case PropertyType::Char16: return static_cast<char16_t>(DecodeInteger<std::uint16_t>(v, at));
     case PropertyType::Single:
       return static_cast<float>(DecodeFloating(v, at, static_cast<double>(std::numeric_limits<float>::max())));
     case PropertyType::Double: return DecodeFloating(v, at, std::numeric_limits<double>::max());
@@ -137,7 +132,7 @@ PropertyData DecodeValue(const Json& entry, const std::string& where) {
       if (!v.is_string() || !TryFromUtf8(v.get_ref<const std::string&>(), text)) Fail(at, "expected UTF-8 text");
       return text;
     }
-    case PropertyType::Empty: break;
+    default: break;
   }
   Fail(where, "unknown type");
 }
@@ -162,7 +157,7 @@ SettingsNode DecodeNode(const Json& node, const std::string& where, std::size_t 
       const std::string at = where + "/values/" + Escape(it.key());
       std::wstring key = DecodeName(it.key(), at);
       if (auto problem = CheckSettingKey(key); !problem.empty()) Fail(at, ToUtf8(problem));
-      PropertyData data = DecodeValue(it.value(), at);
+      SettingValue data = DecodeValue(it.value(), at);
       if (auto problem = CheckSettingValue(data); !problem.empty()) Fail(at, ToUtf8(problem));
       if (!out.values.emplace(std::move(key), std::move(data)).second)
         Fail(at, "a second value of the same name (names ignore letter case)");

@@ -19,7 +19,27 @@ bool IsStorableText(std::wstring_view text) {
   return TryFromUtf8(ToUtf8(text), back) && back == text;
 }
 
+constexpr std::pair<PropertyType, std::wstring_view> kTypeNames[] = {
+    {PropertyType::Boolean, L"Boolean"}, {PropertyType::Int32, L"Int32"},   {PropertyType::UInt32, L"UInt32"},
+    {PropertyType::Int64, L"Int64"},     {PropertyType::Single, L"Single"}, {PropertyType::Double, L"Double"},
+    {PropertyType::String, L"String"},
+};
+
 }  // namespace
+
+PropertyType SettingTypeOf(const SettingValue& value) { return PropertyValue(value).Type(); }
+
+std::wstring_view SettingTypeName(PropertyType type) {
+  for (const auto& [t, name] : kTypeNames)
+    if (t == type) return name;
+  return L"Unknown";
+}
+
+std::optional<PropertyType> SettingTypeFromName(std::wstring_view name) {
+  for (const auto& [t, known] : kTypeNames)
+    if (EqualsIgnoreCase(known, name)) return t;
+  return std::nullopt;
+}
 
 bool SettingNameLess::operator()(std::wstring_view a, std::wstring_view b) const {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
@@ -42,7 +62,7 @@ std::wstring CheckContainerName(std::wstring_view name) {
   return {};
 }
 
-std::wstring CheckSettingValue(const PropertyData& value) {
+std::wstring CheckSettingValue(const SettingValue& value) {
   if (const auto* text = std::get_if<std::wstring>(&value)) {
     const std::size_t bytes = (text->size() + 1) * 2;
     if (bytes > kMaxSettingValueBytes)

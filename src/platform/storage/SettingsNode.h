@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,13 +12,21 @@
 
 namespace pal {
 
+// A stored value: one of the boxed types, kept with its exact type.
+using SettingValue = PropertyValue::Value;
+
+PropertyType SettingTypeOf(const SettingValue& value);
+// "Boolean", "Int32", "UInt32", "Int64", "Single", "Double", "String"; and back, ignoring letter case.
+std::wstring_view SettingTypeName(PropertyType type);
+std::optional<PropertyType> SettingTypeFromName(std::wstring_view name);
+
 struct SettingNameLess {
   using is_transparent = void;
   bool operator()(std::wstring_view a, std::wstring_view b) const;
 };
 
 struct SettingsNode {
-  std::map<std::wstring, PropertyData, SettingNameLess> values;
+  std::map<std::wstring, SettingValue, SettingNameLess> values;
   std::map<std::wstring, SettingsNode, SettingNameLess> containers;
 };
 
@@ -30,6 +39,6 @@ constexpr std::size_t kMaxSettingValueBytes = 8192;
 // Why a key, a container name or a value cannot be stored; empty when it can.
 std::wstring CheckSettingKey(std::wstring_view key);
 std::wstring CheckContainerName(std::wstring_view name);
-std::wstring CheckSettingValue(const PropertyData& value);
+std::wstring CheckSettingValue(const SettingValue& value);
 
 }  // namespace pal

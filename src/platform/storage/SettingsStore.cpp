@@ -41,7 +41,7 @@ HRESULT HrFromErrno(int error) {
 }
 
 [[noreturn]] void ThrowErrno(int error, std::string_view what, const std::filesystem::path& path,
-                             std::source_location where = std::source_location::current()) {
+                             SourceLocation where = SourceLocation::current()) {
   ThrowHrMsg(HrFromErrno(error), FromUtf8(fmt::format("local settings: {} {}: {}", what, path.string(),
                                                       std::strerror(error))),
              where);

@@ -24,9 +24,10 @@ struct WindowState {
 struct WindowTable {
   std::shared_ptr<const Machine> machine;  // the machine the table was seeded from
   std::map<HWND, WindowState> windows;
-  HWND foreground{};
+  HWND foreground = nullptr;
   std::set<std::pair<DWORD, DWORD>> attachments;  // (attached thread, thread attached to)
-  std::uintptr_t nextHandle = 0x20010;
+  // Apart from the window model's handles (small, from 0x10000 up).
+  std::uintptr_t nextHandle = 0x40000000;
 };
 
 // The window table bound to its lock.
@@ -40,6 +41,8 @@ GuardedWindowTable& Guarded() {
   return guarded;
 }
 
+HWND ToHandle(std::uint64_t value) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value)); }
+
 // Runs fn on the table, seeding it afresh when the current machine changed.
 template <typename Fn>
 auto WithTable(Fn&& fn) {
@@ -51,8 +54,8 @@ auto WithTable(Fn&& fn) {
     t = WindowTable{};
     t.machine = machine;
     for (const auto& w : machine->otherWindows)
-      t.windows[HWND{w.handle}] = {w.threadId, w.processId, w.visible, w.minimized};
-    t.foreground = HWND{machine->foregroundWindow};
+      t.windows[ToHandle(w.handle)] = {w.threadId, w.processId, w.visible, w.minimized};
+    t.foreground = ToHandle(machine->foregroundWindow);
   }
   return fn(t);
 }
@@ -85,7 +88,7 @@ void Activate(WindowTable& t, HWND hWnd) {
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 
 HWND GetForegroundWindow() {
-  return WithTable([](WindowTable& t) { return t.windows.contains(t.foreground) ? t.foreground : HWND{}; });
+  return WithTable([](WindowTable& t) { return t.windows.contains(t.foreground) ? t.foreground : nullptr; });
 }
 
 DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId) {
@@ -143,7 +146,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     switch (nCmdShow) {
       case SW_HIDE:
         w->visible = false;
-        if (t.foreground == hWnd) t.foreground = HWND{};
+        if (t.foreground == hWnd) t.foreground = nullptr;
         break;
       case SW_SHOWNORMAL:
       case SW_RESTORE:
@@ -218,9 +221,9 @@ BOOL SetForegroundWindow(HWND hWnd) {
 HWND CreateWindowHandle(bool visible, bool minimized) {
   const DWORD thread = GetCurrentThreadId();
   return WithTable([&](WindowTable& t) {
-    HWND handle{};
+    HWND handle = nullptr;
     do {
-      handle = HWND{t.nextHandle};
+      handle = ToHandle(t.nextHandle);
       t.nextHandle += 2;
     } while (t.windows.contains(handle));
     t.windows[handle] = {thread, static_cast<DWORD>(::getpid()), visible, minimized};
@@ -232,7 +235,7 @@ BOOL DestroyWindow(HWND hWnd) {
   return WithTable([&](WindowTable& t) -> BOOL {
     if (Find(t, hWnd) == nullptr) return FALSE;
     t.windows.erase(hWnd);
-    if (t.foreground == hWnd) t.foreground = HWND{};
+    if (t.foreground == hWnd) t.foreground = nullptr;
     return TRUE;
   });
 }

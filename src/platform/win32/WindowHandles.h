@@ -1,6 +1,7 @@
 // Top-level windows as handles: the window-manager questions and requests that bringing a window to
 // the foreground involves. The windows of other programs and the foreground window come from the
-// machine; this process's windows get handles from CreateWindowHandle, owned by the creating thread.
+// machine; windows of this process get their handles from CreateWindowHandle, owned by the creating
+// thread (the window model's own handles are not known here yet).
 // Window state is process-wide and starts afresh from the machine whenever another machine is
 // installed. Any thread; calls are serialised.
 #pragma once
@@ -8,10 +9,10 @@
 #include <cstdint>
 
 #include "platform/Errors.h"
+#include "platform/ui/WindowHandle.h"
 
 namespace pal {
 
-enum class HWND : std::uintptr_t {};
 using BOOL = std::int32_t;
 using LONG = std::int32_t;
 constexpr BOOL TRUE = 1;

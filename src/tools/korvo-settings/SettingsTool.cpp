@@ -12,6 +12,7 @@
 #include "platform/PropertyValue.h"
 #include "platform/Text.h"
 #include "platform/storage/ApplicationData.h"
+#include "platform/storage/SettingsNode.h"
 
 namespace korvo_settings {
 
@@ -19,8 +20,8 @@ const char* const kUsage =
     "usage: korvo-settings [--package FAMILY] [--container NAME]... COMMAND\n"
     "  list                    the values (KEY, TYPE, VALUE) and sub-containers (NAME, Container)\n"
     "  read KEY                the value\n"
-    "  write KEY TYPE VALUE    store a value; TYPE is Boolean, UInt8, Int16, UInt16, Int32, UInt32,\n"
-    "                          Int64, UInt64, Single, Double, Char16 or String; containers are created\n"
+    "  write KEY TYPE VALUE    store a value; TYPE is Boolean, Int32, UInt32, Int64, Single, Double\n"
+    "                          or String; missing containers are created\n"
     "  remove KEY              remove a value (a missing one is no error)\n"
     "  remove-container NAME   remove a container with everything in it\n"
     "--package defaults to the package of the current machine (KORVO_MACHINE); each --container goes\n"
@@ -36,8 +37,9 @@ struct NotThere {
   std::string message;
 };
 
+// The whole text as a number of type T (decimal; nan and inf for floating types); no sign "+".
 template <typename T>
-std::optional<T> ParseInteger(const std::string& text) {
+std::optional<T> ParseNumber(const std::string& text) {
   T value{};
   if (text.empty() || text.front() == '+') return std::nullopt;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -45,16 +47,7 @@ std::optional<T> ParseInteger(const std::string& text) {
   return value;
 }
 
-template <typename T>
-std::optional<T> ParseFloating(const std::string& text) {
-  T value{};
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-pal::PropertyData ParseValue(pal::PropertyType type, const std::string& text) {
+pal::SettingValue ParseValue(pal::PropertyType type, const std::string& text) {
   auto bad = [&](std::string_view expected) -> UsageError {
     return {fmt::format("\"{}\" is not {}", text, expected)};
   };
@@ -64,71 +57,44 @@ pal::PropertyData ParseValue(pal::PropertyType type, const std::string& text) {
       if (text == "true") return true;
       if (text == "false") return false;
       throw bad("a Boolean (true or false)");
-    case PropertyType::UInt8:
-      if (auto v = ParseInteger<std::uint8_t>(text)) return *v;
-      throw bad("a UInt8 (0 to 255)");
-    case PropertyType::Int16:
-      if (auto v = ParseInteger<std::int16_t>(text)) return *v;
-      throw bad("an Int16 (-32768 to 32767)");
-    case PropertyType::UInt16:
-      if (auto v = ParseInteger<std::uint16_t>(text)) return *v;
-      throw bad("a UInt16 (0 to 65535)");
     case PropertyType::Int32:
-      if (auto v = ParseInteger<std::int32_t>(text)) return *v;
+      if (auto v = ParseNumber<std::int32_t>(text)) return *v;
       throw bad("an Int32 (-2147483648 to 2147483647)");
     case PropertyType::UInt32:
-      if (auto v = ParseInteger<std::uint32_t>(text)) return *v;
+      if (auto v = ParseNumber<std::uint32_t>(text)) return *v;
       throw bad("a UInt32 (0 to 4294967295)");
     case PropertyType::Int64:
-      if (auto v = ParseInteger<std::int64_t>(text)) return *v;
+      if (auto v = ParseNumber<std::int64_t>(text)) return *v;
       throw bad("an Int64");
-    case PropertyType::UInt64:
-      if (auto v = ParseInteger<std::uint64_t>(text)) return *v;
-      throw bad("a UInt64");
     case PropertyType::Single:
-      if (auto v = ParseFloating<float>(text)) return *v;
+      if (auto v = ParseNumber<float>(text)) return *v;
       throw bad("a Single (a decimal number in range, nan, inf or -inf)");
     case PropertyType::Double:
-      if (auto v = ParseFloating<double>(text)) return *v;
+      if (auto v = ParseNumber<double>(text)) return *v;
       throw bad("a Double (a decimal number in range, nan, inf or -inf)");
-    case PropertyType::Char16: {
-      std::wstring wide;
-      if (pal::TryFromUtf8(text, wide) && wide.size() == 1 && wide[0] <= 0xFFFF) return static_cast<char16_t>(wide[0]);
-      if (text.size() == 6 && text.starts_with("U+")) {
-        std::uint16_t unit = 0;
-        const auto [end, ec] = std::from_chars(text.data() + 2, text.data() + 6, unit, 16);
-        if (ec == std::errc() && end == text.data() + 6) return static_cast<char16_t>(unit);
-      }
-      throw bad("a Char16 (one character of the basic plane, or U+XXXX)");
-    }
     case PropertyType::String: {
       std::wstring wide;
       if (pal::TryFromUtf8(text, wide)) return wide;
       throw bad("UTF-8 text");
     }
-    case PropertyType::Empty: break;
+    default: break;
   }
   throw UsageError{"unknown type"};
 }
 
-template <typename T>
-std::string FormatFloating(T value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-std::string FormatValue(const pal::PropertyData& data) {
+std::string FormatValue(const pal::SettingValue& data) {
   return std::visit(
       [](const auto& v) -> std::string {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
-        else if constexpr (std::is_same_v<T, std::wstring>) return pal::ToUtf8(v);
-        else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return FormatFloating(v);
-        else if constexpr (std::is_same_v<T, char16_t>) {
-          if (v >= 0xD800 && v <= 0xDFFF) return fmt::format("U+{:04X}", static_cast<unsigned>(v));
-          return pal::ToUtf8(std::wstring(1, static_cast<wchar_t>(v)));
-        } else return std::to_string(+v);
+        if constexpr (std::is_same_v<T, bool>) {
+          return v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, std::wstring>) {
+          return pal::ToUtf8(v);
+        } else {
+          char buffer[64];
+          const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+          return std::string(buffer, result.ptr);
+        }
       },
       data);
 }
@@ -191,9 +157,9 @@ int Execute(const Options& o, std::ostream& out) {
     ExpectArguments(o, 0, "no arguments");
     auto container = OpenContainer(o, false);
     for (const auto& [key, value] : container->Values()->GetView()) {
-      const auto* boxed = pal::AsPropertyValue(value);
-      out << pal::ToUtf8(key) << '\t' << pal::ToUtf8(pal::PropertyTypeName(boxed->Type())) << '\t'
-          << FormatValue(boxed->Data()) << '\n';
+      const auto boxed = pal::As<pal::PropertyValue>(value);
+      out << pal::ToUtf8(key) << '\t' << pal::ToUtf8(pal::SettingTypeName(boxed->Type())) << '\t'
+          << FormatValue(boxed->Get()) << '\n';
     }
     for (const auto& name : container->Containers()->Names()) out << pal::ToUtf8(name) << "\tContainer\n";
     return 0;
@@ -202,15 +168,16 @@ int Execute(const Options& o, std::ostream& out) {
     ExpectArguments(o, 1, "KEY");
     const auto value = OpenContainer(o, false)->Values()->Lookup(pal::FromUtf8(o.command[1]));
     if (value == nullptr) throw NotThere{"no value " + o.command[1]};
-    out << FormatValue(pal::AsPropertyValue(value)->Data()) << '\n';
+    out << FormatValue(pal::As<pal::PropertyValue>(value)->Get()) << '\n';
     return 0;
   }
   if (command == "write") {
     ExpectArguments(o, 3, "KEY TYPE VALUE");
-    const auto type = pal::PropertyTypeFromName(pal::FromUtf8(o.command[2]));
+    const auto type = pal::SettingTypeFromName(pal::FromUtf8(o.command[2]));
     if (!type) throw UsageError{"unknown type " + o.command[2]};
     auto data = ParseValue(*type, o.command[3]);
-    OpenContainer(o, true)->Values()->Insert(pal::FromUtf8(o.command[1]), pal::PropertyValue::Create(std::move(data)));
+    OpenContainer(o, true)->Values()->Insert(pal::FromUtf8(o.command[1]),
+                                             std::make_shared<pal::PropertyValue>(std::move(data)));
     return 0;
   }
   if (command == "remove") {
