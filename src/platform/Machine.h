@@ -56,6 +56,11 @@ struct Machine {
 
   // The package's resource file (JSON); empty uses the resources compiled into the program.
   std::filesystem::path resourcesFile;
+
+  // Failing platform services, to describe a broken machine: when set, the call throws this HRESULT.
+  std::optional<HRESULT> packageManagerFailure;            // PackageManager::FindPackagesForUser
+  std::optional<HRESULT> resourceManagerFailure;           // ResourceManager::Current
+  std::map<std::wstring, HRESULT> resourceValueFailures;   // ResourceMap::GetValue, by key as passed
 };
 
 // The machine that the process describes now. Never null.
