@@ -101,6 +101,11 @@ struct Machine {
   // came from, for error lines. The stand-in framework reads it with a ProfileReader at "/framework".
   std::shared_ptr<const nlohmann::ordered_json> frameworkSection;
   std::string frameworkSectionFile;
+
+  // Failing platform services, to describe a broken machine: when set, the call throws this HRESULT.
+  std::optional<HRESULT> packageManagerFailure;            // PackageManager::FindPackagesForUser
+  std::optional<HRESULT> resourceManagerFailure;           // ResourceManager::Current
+  std::map<std::wstring, HRESULT> resourceValueFailures;   // ResourceMap::GetValue, by key as passed
 };
 
 // The machine that the process describes now. Never null.

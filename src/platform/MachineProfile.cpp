@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/ResourceFile.h"
 #include "platform/Text.h"
 
 namespace pal {
@@ -486,10 +487,11 @@ Machine LoadMachineProfile(const std::filesystem::path& file) {
 void LoadMachineForProcess() {
   try {
     const char* path = std::getenv("KORVO_MACHINE");
-    if (path != nullptr && *path != '\0')
-      InstallMachine(std::make_shared<const Machine>(LoadMachineProfile(path)));
-    else
-      InstallMachine(std::make_shared<const Machine>(DefaultMachine()));
+    auto machine = std::make_shared<const Machine>(path != nullptr && *path != '\0' ? LoadMachineProfile(path)
+                                                                                   : DefaultMachine());
+    // The resource file belongs to the machine's description: a bad one stops the program here too.
+    LoadPackageResources(*machine);
+    InstallMachine(std::move(machine));
   } catch (const ProfileError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     std::exit(2);

@@ -5,7 +5,9 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/webview2/CoreWebView2Environment.h"
-#include "platform/win32/Modules.h"
+#include "platform/Module.h"
+#include "platform/PathCch.h"
+#include "platform/win32/SystemModules.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SystemFiles.h"
 
@@ -36,7 +38,7 @@ std::uint16_t GetOsBuildNumber() {
   info.dwOSVersionInfoSize = sizeof(info);
   // Looked up at run time: the version query of kernel32 lies about the version to programs that do
   // not declare the newest Windows, ntdll's does not.
-  if (const pal::HMODULE ntdll = pal::GetModuleHandleW(L"ntdll.dll"); ntdll != pal::HMODULE{}) {
+  if (const pal::HMODULE ntdll = pal::GetModuleHandleW(L"ntdll.dll"); ntdll != nullptr) {
     if (const pal::FARPROC proc = pal::GetProcAddress(ntdll, "RtlGetVersion")) {
       const auto rtlGetVersion = reinterpret_cast<pal::RtlGetVersionFunction>(proc);
       if (rtlGetVersion(&info) != pal::STATUS_SUCCESS) pal::ThrowHr(pal::E_UNEXPECTED);

@@ -1,7 +1,6 @@
 #include "platform/win32/SystemFiles.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <string>
 
 #include "platform/Machine.h"
@@ -42,23 +41,6 @@ DWORD GetFileAttributesW(const wchar_t* lpFileName) {
   }
   SetLastError(ERROR_FILE_NOT_FOUND);
   return INVALID_FILE_ATTRIBUTES;
-}
-
-HRESULT PathCchAppend(wchar_t* pszPath, std::size_t cchPath, const wchar_t* pszMore) {
-  if (pszPath == nullptr || cchPath == 0 || cchPath > PATHCCH_MAX_CCH) return E_INVALIDARG;
-  const std::size_t length = wcsnlen(pszPath, cchPath);
-  if (length == cchPath) return E_INVALIDARG;  // no terminator inside the buffer
-  std::wstring joined(pszPath, length);
-  std::wstring_view more = pszMore != nullptr ? pszMore : L"";
-  while (!more.empty() && more.front() == L'\\') more.remove_prefix(1);
-  if (!more.empty()) {
-    if (!joined.empty() && joined.back() != L'\\') joined += L'\\';
-    joined += more;
-  }
-  if (joined.size() + 1 > cchPath) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-  std::copy(joined.begin(), joined.end(), pszPath);
-  pszPath[joined.size()] = L'\0';
-  return S_OK;
 }
 
 }  // namespace pal

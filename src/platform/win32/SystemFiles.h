@@ -1,5 +1,5 @@
-// The system directory and the files in it, as the machine describes them, and the path joining that
-// the platform's path helpers do. Windows paths here are texts, never files of this machine.
+// The system directory and the files in it, as the machine describes them. Windows paths here are
+// texts, never files of this machine.
 // Any thread.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/Errors.h"
+#include "platform/PathCch.h"
 
 namespace pal {
 
@@ -15,8 +16,6 @@ using UINT = std::uint32_t;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
-constexpr std::size_t MAX_PATH = 260;
-constexpr std::size_t PATHCCH_MAX_CCH = 32768;
 
 // Copies the system directory into lpBuffer (uSize characters). Answers the length copied (without
 // the terminator); when the buffer is too small, the size needed (with the terminator); 0 on failure.
@@ -25,9 +24,5 @@ UINT GetSystemDirectoryW(wchar_t* lpBuffer, UINT uSize);
 // The attributes of a file or folder of the system directory; INVALID_FILE_ATTRIBUTES (and the last
 // error ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND) for anything else.
 DWORD GetFileAttributesW(const wchar_t* lpFileName);
-
-// Appends pszMore to pszPath (a buffer of cchPath characters) with one backslash between them. Answers
-// S_OK, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) (pszPath unchanged) or E_INVALIDARG.
-HRESULT PathCchAppend(wchar_t* pszPath, std::size_t cchPath, const wchar_t* pszMore);
 
 }  // namespace pal

@@ -1,11 +1,13 @@
-// Loaded modules and their exports, as far as the system looks functions up at run time: ntdll's
+// The system's own modules as far as the system looks functions up at run time: ntdll and its
 // RtlGetVersion, which answers the machine's OS version. Whether ntdll is loaded and exports the
-// function, and the status the call returns, come from the machine. Any thread.
+// function, and the status the call returns, come from the machine. GetModuleHandleW (Module.h) finds
+// these modules by name. Any thread.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/Errors.h"
+#include "platform/Module.h"
 
 namespace pal {
 
@@ -24,13 +26,12 @@ struct OSVERSIONINFOW {
   wchar_t szCSDVersion[128];
 };
 
-enum class HMODULE : std::uintptr_t {};
 using FARPROC = void (*)();
 using RtlGetVersionFunction = NTSTATUS (*)(OSVERSIONINFOW*);
 
-// A loaded module by name (".dll" may be left out; letter case is ignored), or null with the last
-// error ERROR_MOD_NOT_FOUND. Null as the name gives the program's own module.
-HMODULE GetModuleHandleW(const wchar_t* lpModuleName);
+// A loaded system module by name ("ntdll.dll", "kernel32.dll"; ".dll" may be left out, letter case is
+// ignored), or null. ntdll counts as loaded unless the machine says otherwise.
+HMODULE SystemModuleHandle(const wchar_t* moduleName);
 
 // An export of a loaded module, or null with the last error ERROR_PROC_NOT_FOUND. The caller casts it
 // to the export's own type (RtlGetVersionFunction for "RtlGetVersion").

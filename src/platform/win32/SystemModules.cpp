@@ -1,4 +1,4 @@
-#include "platform/win32/Modules.h"
+#include "platform/win32/SystemModules.h"
 
 #include <cstring>
 #include <string>
@@ -9,9 +9,11 @@
 namespace pal {
 namespace {
 
-constexpr HMODULE kProgramModule{0x140000000u};
-constexpr HMODULE kNtdll{0x7FFA10000000u};
-constexpr HMODULE kKernel32{0x7FFA20000000u};
+// Stable, distinct handles for the system modules (never dereferenced).
+char g_ntdllImage;
+char g_kernel32Image;
+HMODULE Ntdll() { return reinterpret_cast<HMODULE>(&g_ntdllImage); }
+HMODULE Kernel32() { return reinterpret_cast<HMODULE>(&g_kernel32Image); }
 
 NTSTATUS RtlGetVersionStandIn(OSVERSIONINFOW* info) {
   const auto machine = CurrentMachine();
@@ -31,19 +33,18 @@ bool IsModule(std::wstring_view asked, std::wstring_view base) {
 
 }  // namespace
 
-HMODULE GetModuleHandleW(const wchar_t* lpModuleName) {
-  if (lpModuleName == nullptr) return kProgramModule;
-  if (IsModule(lpModuleName, L"ntdll") && CurrentMachine()->ntdllLoaded) return kNtdll;
-  if (IsModule(lpModuleName, L"kernel32")) return kKernel32;
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return HMODULE{};
+HMODULE SystemModuleHandle(const wchar_t* moduleName) {
+  if (moduleName == nullptr) return nullptr;
+  if (IsModule(moduleName, L"ntdll") && CurrentMachine()->ntdllLoaded) return Ntdll();
+  if (IsModule(moduleName, L"kernel32")) return Kernel32();
+  return nullptr;
 }
 
 FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName) {
-  if (hModule == kNtdll && lpProcName != nullptr && std::strcmp(lpProcName, "RtlGetVersion") == 0 &&
+  if (hModule == Ntdll() && lpProcName != nullptr && std::strcmp(lpProcName, "RtlGetVersion") == 0 &&
       CurrentMachine()->rtlGetVersionExported)
     return reinterpret_cast<FARPROC>(&RtlGetVersionStandIn);
-  SetLastError(hModule == HMODULE{} ? ERROR_INVALID_HANDLE : ERROR_PROC_NOT_FOUND);
+  SetLastError(hModule == nullptr ? ERROR_INVALID_HANDLE : ERROR_PROC_NOT_FOUND);
   return nullptr;
 }
 
