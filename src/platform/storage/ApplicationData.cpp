@@ -5,6 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Machine.h"
+#include "platform/Package.h"
 #include "platform/storage/SettingsStore.h"
 
 namespace pal {
@@ -207,8 +208,7 @@ std::shared_ptr<ApplicationData> ApplicationData::Current() {
   auto machine = CurrentMachine();
   if (!machine->currentPackage)
     ThrowHrMsg(HRESULT_FROM_WIN32(APPMODEL_ERROR_NO_PACKAGE), L"The process has no package identity.");
-  const auto& package = *machine->currentPackage;
-  return ApplicationDataManager::CreateForPackageFamily(package.name + L"_" + package.publisherId);
+  return ApplicationDataManager::CreateForPackageFamily(PackageFamilyName(*machine->currentPackage));
 }
 
 std::shared_ptr<ApplicationDataContainer> ApplicationData::LocalSettings() const {

@@ -9,6 +9,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Machine.h"
+#include "platform/Package.h"
 #include "platform/PropertyValue.h"
 #include "platform/Text.h"
 #include "platform/storage/ApplicationData.h"
@@ -129,7 +130,7 @@ std::wstring FamilyName(const Options& o) {
   const auto machine = pal::CurrentMachine();
   if (!machine->currentPackage)
     throw UsageError{"the machine has no package identity; name a package family with --package"};
-  return machine->currentPackage->name + L"_" + machine->currentPackage->publisherId;
+  return pal::PackageFamilyName(*machine->currentPackage);
 }
 
 std::shared_ptr<pal::ApplicationDataContainer> OpenContainer(const Options& o, bool create) {
