@@ -194,6 +194,7 @@ TEST_F(ApplicationDataTest, AFileThatCannotBeReadBackIsMovedAsideReportedAndRepl
       {"unknown type", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Guid","value":1}}})"},
       {"names equal but for case", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Boolean","value":true},"A":{"type":"Boolean","value":true}}})"},
       {"Single out of range", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":1e300}}})"},
+      {"a name with a line break", R"({"format":"korvo local settings","version":1,"values":{"a\nb":{"type":"Guid","value":1}}})"},
   };
   const auto file = root_.SettingsFile();
   for (const auto& [name, text] : cases) {
@@ -210,6 +211,7 @@ TEST_F(ApplicationDataTest, AFileThatCannotBeReadBackIsMovedAsideReportedAndRepl
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].message.find(L"cannot be read back"), std::wstring::npos);
     EXPECT_NE(failures[0].message.find(FromUtf8(aside[0].string())), std::wstring::npos);
+    EXPECT_EQ(failures[0].message.find(L'\n'), std::wstring::npos);
     // The store goes on from empty settings.
     Values()->Insert(L"after", PropertyValue::CreateBoolean(true));
     EXPECT_EQ(Values()->Size(), 1u);
