@@ -15,6 +15,7 @@ namespace Vexa::StandIn::detail {
 namespace {
 
 std::mutex g_traceMutex;
+constexpr std::size_t kJournalLimit = 20000;
 
 // Blocks until the process clock reaches deadline (a manual clock moves only when a test advances it).
 void SleepUntil(pal::SteadyTime deadline) {
@@ -79,6 +80,8 @@ void Record(std::wstring call) {
   {
     std::lock_guard lock(world.mutex);
     trace = world.profile.trace;
+    // A long run keeps the newest calls only.
+    if (world.calls.size() >= kJournalLimit) world.calls.erase(world.calls.begin(), world.calls.begin() + kJournalLimit / 2);
     world.calls.push_back(call);
   }
   if (trace) {
