@@ -59,7 +59,8 @@ struct FrameworkProfile {
 FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine);
 
 // Registers every class of the framework and of the controls library (idempotent), and configures the
-// stand-in from the current machine unless Configure was called before.
+// stand-in from the current machine unless Configure was called before (a malformed section throws
+// pal::ProfileError; programs call LoadFrameworkForProcess instead).
 void RegisterFramework();
 
 // What a program calls after pal::LoadMachineForProcess: registers the framework and configures it from
