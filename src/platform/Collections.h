@@ -60,6 +60,66 @@ class IMap : public virtual IInspectable {
 
 using IPropertySet = IMap<std::wstring, ObjectPtr>;
 
+// A map that enumerates in insertion order (a replaced value keeps its place).
+template <typename K, typename V>
+class Map final : public IMap<K, V> {
+ public:
+  Map() = default;
+  explicit Map(std::vector<std::pair<K, V>> items) : items_(std::move(items)) {}
+
+  std::uint32_t Size() const override {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::uint32_t>(items_.size());
+  }
+  bool HasKey(const K& key) const override {
+    std::lock_guard lock(mutex_);
+    for (const auto& item : items_)
+      if (item.first == key) return true;
+    return false;
+  }
+  V Lookup(const K& key) const override {
+    std::lock_guard lock(mutex_);
+    for (const auto& item : items_)
+      if (item.first == key) return item.second;
+    throw HResultError(E_BOUNDS, L"the key is not in the map");
+  }
+  bool Insert(const K& key, V value) override {
+    std::lock_guard lock(mutex_);
+    for (auto& item : items_) {
+      if (item.first == key) {
+        item.second = std::move(value);
+        return true;
+      }
+    }
+    items_.emplace_back(key, std::move(value));
+    return false;
+  }
+  void Remove(const K& key) override {
+    std::lock_guard lock(mutex_);
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+      if (it->first == key) {
+        items_.erase(it);
+        return;
+      }
+    }
+    throw HResultError(E_BOUNDS, L"the key is not in the map");
+  }
+  void Clear() override {
+    std::lock_guard lock(mutex_);
+    items_.clear();
+  }
+  std::vector<std::pair<K, V>> Items() const override {
+    std::lock_guard lock(mutex_);
+    return items_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<K, V>> items_;  // guarded by mutex_
+};
+
+using StringMap = Map<std::wstring, std::wstring>;
+
 // A property set that enumerates in insertion order (a replaced value keeps its place).
 class PropertySet final : public IPropertySet {
  public:

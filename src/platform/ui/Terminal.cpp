@@ -238,9 +238,12 @@ int Terminal::Inform(DialogRequest request) {
 }
 
 void Terminal::SetLineHandler(std::function<void(std::wstring)> handler) {
-  std::lock_guard lock(mutex_);
+  std::function<void(std::wstring)> previous;  // destroyed outside the lock
+  std::unique_lock lock(mutex_);
   const bool wanted = static_cast<bool>(handler);
-  lineHandler_ = std::move(handler);
+  previous = std::exchange(lineHandler_, std::move(handler));
+  if (std::this_thread::get_id() != reader_.get_id())
+    handlerDone_.wait(lock, [this] { return !handlerRunning_; });
   if (wanted && options_.interactive && !inputClosed_) EnsureReader();
 }
 
@@ -281,8 +284,17 @@ void Terminal::OnLine(std::wstring line) {
   std::unique_lock lock(mutex_);
   if (questions_.empty()) {
     auto handler = lineHandler_;
+    if (!handler) return;
+    handlerRunning_ = true;
     lock.unlock();
-    if (handler) handler(Trim(line));
+    try {
+      handler(Trim(line));
+    } catch (...) {
+      PrintLine(L"(the typed line could not be handled: " + CaughtMessage() + L")");
+    }
+    lock.lock();
+    handlerRunning_ = false;
+    handlerDone_.notify_all();
     return;
   }
   auto& front = questions_.front();

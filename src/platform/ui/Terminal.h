@@ -73,7 +73,9 @@ class Terminal {
   // (kDismissed without buttons) at once, without waiting for anyone.
   int Inform(DialogRequest request);
 
-  // Receives each line typed while no question is open (on the reader thread). Null stops it.
+  // Receives each line typed while no question is open (on the reader thread). Null stops it; when
+  // SetLineHandler returns, the previous handler is not running any more (unless the reader itself
+  // replaced it from inside the handler).
   void SetLineHandler(std::function<void(std::wstring)> handler);
 
   bool IsInteractive() const;
@@ -116,6 +118,8 @@ class Terminal {
   std::deque<Question> questions_;               // guarded by mutex_; the front one is being asked
   std::function<void(std::wstring)> lineHandler_;  // guarded by mutex_
   bool inputClosed_ = false;                     // guarded by mutex_
+  bool handlerRunning_ = false;                  // guarded by mutex_
+  std::condition_variable handlerDone_;
   std::thread reader_;                           // started under mutex_
 };
 

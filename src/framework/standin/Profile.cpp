@@ -1,0 +1,120 @@
+// Reading the "framework" section of a machine profile, with the profile's own reader so that every
+// mistake gets the same one-line error as the rest of the profile.
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "framework/standin/StandIn.h"
+#include "platform/MachineProfile.h"
+#include "platform/Text.h"
+
+namespace Vexa::StandIn {
+namespace {
+
+pal::HRESULT ReadHresult(const pal::ProfileReader& r) {
+  const auto& node = r.Node();
+  if (node.is_null()) return pal::S_OK;
+  if (node.is_number_integer()) {
+    const auto v = node.get<std::int64_t>();
+    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::uint32_t>::max())
+      return static_cast<pal::HRESULT>(static_cast<std::uint32_t>(v));
+  } else if (node.is_string()) {
+    const auto& text = node.get_ref<const std::string&>();
+    if (text.size() == 10 && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) &&
+        text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
+      return static_cast<pal::HRESULT>(static_cast<std::uint32_t>(std::stoul(text.substr(2), nullptr, 16)));
+  }
+  r.Fail("an HRESULT: null, a number or a text such as \"0x80004005\"");
+}
+
+std::int32_t ReadDelay(const pal::ProfileReader& r) {
+  const auto value = r.AsInt32();
+  if (value < -1) r.Fail("a delay in milliseconds, or -1 for never");
+  return value;
+}
+
+pal::PropertyValue::Value ReadSetting(const pal::ProfileReader& r) {
+  const auto& node = r.Node();
+  if (node.is_boolean()) return node.get<bool>();
+  if (node.is_string()) return r.AsString();
+  if (node.is_number_integer()) return r.AsInt32();
+  if (node.is_number_float()) return node.get<double>();
+  r.Fail("a Boolean, a string or a number");
+}
+
+}  // namespace
+
+FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
+  FrameworkProfile p;
+  if (!machine.frameworkSection) return p;
+  const pal::ProfileReader r(*machine.frameworkSection, machine.frameworkSectionFile, "/framework");
+  r.OnlyKeys({"trace", "agentStatus", "services", "activities", "downloadsRunning", "player", "dataSource",
+              "hostContext", "mainPageViewModel", "linkNavigator", "loggingManager", "rightToLeft", "localSettings",
+              "logFile"});
+  p.trace = r.Bool("trace", p.trace);
+  if (r.Has("agentStatus")) p.agentStatus = r.Child("agentStatus").AsInt32();
+  if (r.Has("services")) {
+    auto s = r.Child("services");
+    s.OnlyKeys({"startDelayMs", "startFailure", "stopDelayMs", "stopFailure"});
+    if (s.Has("startDelayMs")) p.startDelayMs = ReadDelay(s.Child("startDelayMs"));
+    if (s.Has("startFailure")) p.startFailure = ReadHresult(s.Child("startFailure"));
+    if (s.Has("stopDelayMs")) p.stopDelayMs = ReadDelay(s.Child("stopDelayMs"));
+    if (s.Has("stopFailure")) p.stopFailure = ReadHresult(s.Child("stopFailure"));
+  }
+  if (r.Has("activities")) {
+    auto list = r.Child("activities");
+    list.ExpectArray();
+    for (std::size_t i = 0; i < list.Node().size(); ++i) {
+      auto a = list.Element(i);
+      a.OnlyKeys({"reason", "canCancel"});
+      p.activities.push_back({static_cast<Services::BlockingReason>(a.Child("reason").AsInt32()), a.Bool("canCancel", true)});
+    }
+  }
+  p.downloadsRunning = r.Bool("downloadsRunning", p.downloadsRunning);
+  if (r.Has("player")) {
+    auto player = r.Child("player");
+    player.OnlyKeys({"nowPlaying", "reportsStop", "stopFailure"});
+    p.nowPlaying = player.Bool("nowPlaying", p.nowPlaying);
+    p.playerReportsStop = player.Bool("reportsStop", p.playerReportsStop);
+    if (player.Has("stopFailure")) p.playerStopFailure = ReadHresult(player.Child("stopFailure"));
+  }
+  if (r.Has("dataSource")) {
+    auto source = r.Child("dataSource");
+    if (!source.Node().is_null()) {
+      source.OnlyKeys({"texts"});
+      std::map<std::wstring, std::wstring> texts;
+      if (source.Has("texts")) {
+        auto t = source.Child("texts");
+        t.ExpectObject();
+        for (auto it = t.Node().begin(); it != t.Node().end(); ++it)
+          texts[pal::FromUtf8(it.key())] = t.Child(it.key()).AsString();
+      }
+      p.dataSourceTexts = std::move(texts);
+    }
+  }
+  p.hostContext = r.Bool("hostContext", p.hostContext);
+  p.mainPageViewModel = r.Bool("mainPageViewModel", p.mainPageViewModel);
+  p.linkNavigator = r.Bool("linkNavigator", p.linkNavigator);
+  p.loggingManager = r.Bool("loggingManager", p.loggingManager);
+  p.rightToLeft = r.Bool("rightToLeft", p.rightToLeft);
+  if (r.Has("localSettings")) {
+    auto settings = r.Child("localSettings");
+    settings.ExpectObject();
+    for (auto it = settings.Node().begin(); it != settings.Node().end(); ++it)
+      p.localSettings.emplace_back(pal::FromUtf8(it.key()), ReadSetting(settings.Child(it.key())));
+  }
+  if (r.Has("logFile")) p.logFile = pal::ToUtf8(r.Child("logFile").AsString());
+  return p;
+}
+
+void LoadFrameworkForProcess() {
+  try {
+    Configure(ReadFrameworkProfile(*pal::CurrentMachine()));
+  } catch (const pal::ProfileError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    std::exit(2);
+  }
+  RegisterFramework();
+}
+
+}  // namespace Vexa::StandIn

@@ -1,0 +1,16 @@
+#include "framework/standin/Registration.h"
+#include "framework/standin/World.h"
+
+namespace Vexa::StandIn {
+
+void RegisterFramework() {
+  detail::EnsureConfigured();
+  detail::RegisterServices();
+  detail::RegisterLogging();
+  detail::RegisterStatics();
+  detail::RegisterModels();
+  detail::RegisterUI();
+  detail::RegisterPlayback();
+}
+
+}  // namespace Vexa::StandIn

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "framework/standin/StandIn.h"
+#include "platform/MachineProfile.h"
+#include "support/UiTestSupport.h"
+
+using namespace Vexa::StandIn;
+
+namespace {
+FrameworkProfile Read(const std::string& json) {
+  return ReadFrameworkProfile(pal::ParseMachineProfile(json, "test.json", {}));
+}
+std::string ErrorOf(const std::string& json) {
+  try {
+    Read(json);
+  } catch (const pal::ProfileError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+}  // namespace
+
+TEST(FrameworkProfile, ReadsEverySetting) {
+  const auto p = Read(R"({"framework": {
+    "trace": true, "agentStatus": 3,
+    "services": {"startDelayMs": 250, "startFailure": "0x80004005", "stopDelayMs": -1, "stopFailure": -2147024891},
+    "activities": [{"reason": 1, "canCancel": false}, {"reason": 4}],
+    "downloadsRunning": true,
+    "player": {"nowPlaying": true, "reportsStop": false, "stopFailure": null},
+    "dataSource": {"texts": {"tab": "content"}},
+    "hostContext": false, "mainPageViewModel": false, "linkNavigator": false, "loggingManager": false,
+    "rightToLeft": true,
+    "localSettings": {"tv-splashscreen-enable": true, "count": 1, "name": "x", "ratio": 0.5},
+    "logFile": "/tmp/korvo-test.log"}})");
+  EXPECT_TRUE(p.trace);
+  EXPECT_EQ(p.agentStatus, 3);
+  EXPECT_EQ(p.startDelayMs, 250);
+  EXPECT_EQ(p.startFailure, pal::E_FAIL);
+  EXPECT_EQ(p.stopDelayMs, -1);
+  EXPECT_EQ(p.stopFailure, pal::E_ACCESSDENIED);
+  ASSERT_EQ(p.activities.size(), 2u);
+  EXPECT_EQ(p.activities[0].reason, Vexa::Services::BlockingReason::eConverting);
+  EXPECT_FALSE(p.activities[0].canCancel);
+  EXPECT_TRUE(p.activities[1].canCancel);
+  EXPECT_TRUE(p.downloadsRunning);
+  EXPECT_TRUE(p.nowPlaying);
+  EXPECT_FALSE(p.playerReportsStop);
+  EXPECT_EQ(p.playerStopFailure, pal::S_OK);
+  ASSERT_TRUE(p.dataSourceTexts);
+  EXPECT_EQ(p.dataSourceTexts->at(L"tab"), L"content");
+  EXPECT_FALSE(p.hostContext || p.mainPageViewModel || p.linkNavigator || p.loggingManager);
+  EXPECT_TRUE(p.rightToLeft);
+  ASSERT_EQ(p.localSettings.size(), 4u);
+  EXPECT_EQ(std::get<bool>(p.localSettings[0].second), true);
+  EXPECT_EQ(std::get<std::int32_t>(p.localSettings[1].second), 1);
+  EXPECT_EQ(std::get<std::wstring>(p.localSettings[2].second), L"x");
+  EXPECT_EQ(std::get<double>(p.localSettings[3].second), 0.5);
+  EXPECT_EQ(p.logFile, "/tmp/korvo-test.log");
+}
+
+TEST(FrameworkProfile, WithoutASectionTheDefaultsApply) {
+  const auto p = Read(R"({"description": "no framework section"})");
+  EXPECT_EQ(p.agentStatus, 0);
+  EXPECT_TRUE(p.mainPageViewModel);
+  EXPECT_FALSE(p.dataSourceTexts);
+}
+
+TEST(FrameworkProfile, AMalformedSectionGetsTheProfilesOneLineError) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"framework": {"agentStatus": "x"}})",
+       R"(machine profile test.json: at /framework/agentStatus: expected a 32-bit integer, found string "x")"},
+      {R"({"framework": {"services": {"startDelayMs": -5}}})",
+       "machine profile test.json: at /framework/services/startDelayMs: expected a delay in milliseconds, or -1 for "
+       "never, found number -5"},
+      {R"({"framework": {"services": {"startFailure": "E_FAIL"}}})",
+       R"(machine profile test.json: at /framework/services/startFailure: expected an HRESULT: null, a number or a text such as "0x80004005", found string "E_FAIL")"},
+      {R"({"framework": {"activities": [{"reason": 1, "canCancel": "yes"}]}})",
+       R"(machine profile test.json: at /framework/activities/0/canCancel: expected true or false, found string "yes")"},
+      {R"({"framework": {"localSettings": {"key": [1]}}})",
+       "machine profile test.json: at /framework/localSettings/key: expected a Boolean, a string or a number, found "
+       "array [1]"},
+      {R"({"framework": []})", "machine profile test.json: at /framework: expected an object, found array []"},
+      {R"({"ui": {"windowWidth": 0}})",
+       "machine profile test.json: at /ui/windowWidth: expected a size from 1 to 100000, found number 0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.json), c.error) << c.json;
+  // A misspelt member is named, not ignored.
+  const auto unknown = ErrorOf(R"({"framework": {"agentStatuss": 1}})");
+  EXPECT_EQ(unknown.rfind("machine profile test.json: at /framework/agentStatuss: unknown member; expected one of: "
+                          "trace, agentStatus,",
+                          0),
+            0u)
+      << unknown;
+  EXPECT_EQ(unknown.find('\n'), std::string::npos);
+}
+
+TEST(FrameworkProfileDeathTest, AProgramStopsWithTheLineAndCode2LikeForTheRestOfTheProfile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto dir = std::filesystem::temp_directory_path() / ("korvo-profile-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto framework = dir / "framework.json";
+  const auto os = dir / "os.json";
+  std::ofstream(framework) << R"({"framework": {"agentStatus": true}})";
+  std::ofstream(os) << R"({"os": {"build": true}})";
+
+  EXPECT_EXIT(
+      {
+        testing_support::ScopedEnv env("KORVO_MACHINE", framework.c_str());
+        pal::LoadMachineForProcess();
+        LoadFrameworkForProcess();
+      },
+      testing::ExitedWithCode(2), "^machine profile .*framework.json: at /framework/agentStatus: expected a 32-bit integer, found boolean true\n$");
+  EXPECT_EXIT(
+      {
+        testing_support::ScopedEnv env("KORVO_MACHINE", os.c_str());
+        pal::LoadMachineForProcess();
+      },
+      testing::ExitedWithCode(2), "^machine profile .*os.json: at /os/build: expected an unsigned 32-bit number, found boolean true\n$");
+  std::filesystem::remove_all(dir);
+}
