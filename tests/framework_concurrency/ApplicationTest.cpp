@@ -136,6 +136,8 @@ TEST_F(ApplicationTest, TheLastShownWindowClosingEndsTheApplication) {
 TEST_F(ApplicationTest, CtrlCOrSigtermAndCloseTypedOnTheTerminalAskTheMainWindowToClose) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
+  {
+  // The terminal (and its reader thread) ends before the pipe is closed under it.
   TestTerminal terminal(true, pipeFds[0]);
   int closing = 0;
   std::shared_ptr<Vexa::UI::Controls::Window> window;
@@ -160,6 +162,7 @@ TEST_F(ApplicationTest, CtrlCOrSigtermAndCloseTypedOnTheTerminalAskTheMainWindow
   EXPECT_TRUE(terminal.Printed(L"close requested (SIGTERM)"));
   EXPECT_TRUE(terminal.Printed(L"(type \"close\" to close the main window)"));
   EXPECT_TRUE(terminal.Printed(L"close requested (\"close\" typed on the terminal)"));
+  }
   ::close(pipeFds[1]);
   ::close(pipeFds[0]);
 }
