@@ -16,6 +16,9 @@ namespace embedded {
 extern const char* const kDefaultMachineJson;
 }
 
+// MachineProfileProcess.cpp: the sections "token", "com", "libraryLoadErrors" and "direct3d".
+void ReadProcessAndDeviceSections(const ProfileReader& root, Machine& m);
+
 namespace {
 
 std::string Describe(const nlohmann::ordered_json& node) {
@@ -177,7 +180,9 @@ void ReadOs(const ProfileReader& r, OsDescription& os) {
 
 void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir, Machine& m) {
   root.OnlyKeys({"description", "os", "package", "packageFullNameQueryResult", "userPackages", "stringTable",
-                 "moduleFileName", "resourcesFile"});
+                 "moduleFileName", "resourcesFile",
+                 // process token, COM, loader, Direct3D devices
+                 "token", "com", "libraryLoadErrors", "direct3d"});
   if (root.Has("description")) root.Child("description").AsString();
   if (root.Has("os")) ReadOs(root.Child("os"), m.os);
   if (root.Has("package")) {
@@ -219,6 +224,7 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
     const std::filesystem::path file(ToUtf8(root.Child("resourcesFile").AsString()));
     m.resourcesFile = file.is_absolute() ? file : baseDir / file;
   }
+  ReadProcessAndDeviceSections(root, m);
 }
 
 Machine Parse(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir, Machine m) {
