@@ -53,27 +53,27 @@ HResultError::HResultError(HRESULT code, std::wstring message)
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD code) { t_lastError = code; }
 
-void ThrowHr(HRESULT hr, std::source_location where) { ThrowHrMsg(hr, {}, where); }
+void ThrowHr(HRESULT hr, pal::SourceLocation where) { ThrowHrMsg(hr, {}, where); }
 
-void ThrowHrMsg(HRESULT hr, std::wstring_view message, std::source_location where) {
+void ThrowHrMsg(HRESULT hr, std::wstring_view message, pal::SourceLocation where) {
   LogFailure(hr, message, where);
   throw HResultError(hr, message.empty() ? MessageForHr(hr) : std::wstring(message));
 }
 
-void ThrowIfFailed(HRESULT hr, std::source_location where) {
+void ThrowIfFailed(HRESULT hr, pal::SourceLocation where) {
   if (FAILED(hr)) ThrowHr(hr, where);
 }
 
-void ThrowLastError(std::source_location where) {
+void ThrowLastError(pal::SourceLocation where) {
   const DWORD code = GetLastError();
   ThrowHr(code == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(code), where);
 }
 
-void ThrowLastErrorIf(bool condition, std::source_location where) {
+void ThrowLastErrorIf(bool condition, pal::SourceLocation where) {
   if (condition) ThrowLastError(where);
 }
 
-void ThrowIfWin32Error(DWORD code, std::source_location where) {
+void ThrowIfWin32Error(DWORD code, pal::SourceLocation where) {
   if (code != ERROR_SUCCESS) ThrowHr(HRESULT_FROM_WIN32(code), where);
 }
 

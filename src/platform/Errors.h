@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
+#include "platform/SourceLocation.h"
 #include <string>
 #include <string_view>
 
@@ -106,13 +106,13 @@ DWORD GetLastError();
 void SetLastError(DWORD code);
 
 // Throw helpers that record the failure (with the caller's file and line) before throwing.
-[[noreturn]] void ThrowHr(HRESULT hr, std::source_location where = std::source_location::current());
+[[noreturn]] void ThrowHr(HRESULT hr, pal::SourceLocation where = pal::SourceLocation::current());
 [[noreturn]] void ThrowHrMsg(HRESULT hr, std::wstring_view message,
-                             std::source_location where = std::source_location::current());
-void ThrowIfFailed(HRESULT hr, std::source_location where = std::source_location::current());
-[[noreturn]] void ThrowLastError(std::source_location where = std::source_location::current());
-void ThrowLastErrorIf(bool condition, std::source_location where = std::source_location::current());
-void ThrowIfWin32Error(DWORD code, std::source_location where = std::source_location::current());
+                             pal::SourceLocation where = pal::SourceLocation::current());
+void ThrowIfFailed(HRESULT hr, pal::SourceLocation where = pal::SourceLocation::current());
+[[noreturn]] void ThrowLastError(pal::SourceLocation where = pal::SourceLocation::current());
+void ThrowLastErrorIf(bool condition, pal::SourceLocation where = pal::SourceLocation::current());
+void ThrowIfWin32Error(DWORD code, pal::SourceLocation where = pal::SourceLocation::current());
 
 // The HRESULT of the exception being handled: an HResultError's code, E_OUTOFMEMORY for bad_alloc,
 // E_FAIL for anything else. Call only inside a catch block.

@@ -49,7 +49,7 @@ void Record(FailureRecord record) {
 
 }  // namespace
 
-void LogFailure(HRESULT hr, std::wstring_view message, std::source_location where) {
+void LogFailure(HRESULT hr, std::wstring_view message, pal::SourceLocation where) {
   Record({hr, std::wstring(message), where.file_name(), where.line(), where.function_name()});
 }
 
@@ -57,7 +57,7 @@ void LogFailureAt(HRESULT hr, std::wstring_view message, std::string_view file, 
   Record({hr, std::wstring(message), std::string(file), line, {}});
 }
 
-void LogCaughtException(std::source_location where) { LogFailure(CaughtHr(), CaughtMessage(), where); }
+void LogCaughtException(pal::SourceLocation where) { LogFailure(CaughtHr(), CaughtMessage(), where); }
 
 void OutputDebugStringW(std::wstring_view text) {
   std::lock_guard lock(g_mutex);
@@ -94,7 +94,7 @@ void DiagnosticsCapture::Clear() {
   state_->debugOutput.clear();
 }
 
-void FailFast(HRESULT hr, std::wstring_view message, std::source_location where) {
+void FailFast(HRESULT hr, std::wstring_view message, pal::SourceLocation where) {
   LogFailure(hr, message, where);
   if (auto action = g_failFastAction.load()) {
     action(hr);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <source_location>
+#include "platform/SourceLocation.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +24,9 @@ struct FailureRecord {
 
 // Records a failure that the caller handles and goes on from (the platform's "log and continue").
 void LogFailure(HRESULT hr, std::wstring_view message = {},
-                std::source_location where = std::source_location::current());
+                pal::SourceLocation where = pal::SourceLocation::current());
 // Records the exception being handled; call only in a catch block.
-void LogCaughtException(std::source_location where = std::source_location::current());
+void LogCaughtException(pal::SourceLocation where = pal::SourceLocation::current());
 // Records a failure with an explicit file and line, for the call sites whose reported place is fixed.
 void LogFailureAt(HRESULT hr, std::wstring_view message, std::string_view file, std::uint32_t line);
 
@@ -55,7 +55,7 @@ class DiagnosticsCapture {
 // Ends the process at once with the code, after a failure-log line (the platform's fail-fast).
 // Tests replace the action so that a fail-fast is observable instead of fatal.
 [[noreturn]] void FailFast(HRESULT hr, std::wstring_view message = {},
-                           std::source_location where = std::source_location::current());
+                           pal::SourceLocation where = pal::SourceLocation::current());
 using FailFastAction = void (*)(HRESULT hr);
 // Installs an action that runs in place of ending the process; it must not return (throw instead).
 FailFastAction SetFailFastAction(FailFastAction action);

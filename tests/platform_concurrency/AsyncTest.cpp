@@ -159,8 +159,8 @@ TEST(Async, ContinuationDroppedByFinishingQueueThrowsNoTaskQueue) {
   queue->EnqueueEventLoopExit();
   // Within one work item: complete the awaited action from another thread (its continuation is queued
   // behind this item), then release the deferral so the queue finishes before reaching it.
-  ui.Queue()->TryEnqueue([&] {
-    std::thread([c = std::move(completer)]() mutable { c.Complete(); }).join();
+  ui.Queue()->TryEnqueue([&, c = std::move(completer)]() mutable {
+    std::thread([&c] { c.Complete(); }).join();
     deferral->Complete();
   });
   auto f = outcome.get_future();
