@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Inspectable.h"
 #include "platform/Uri.h"
 
 namespace pal {
@@ -30,9 +31,8 @@ enum class ExtendedActivationKind : std::int32_t {
 };
 
 // A storage item of a file activation.
-class IStorageItem {
+class IStorageItem : public virtual IInspectable {
  public:
-  virtual ~IStorageItem() = default;
   virtual std::wstring Path() const = 0;
   virtual std::wstring Name() const = 0;
 };
@@ -42,15 +42,16 @@ class StorageFile final : public IStorageItem {
   explicit StorageFile(std::wstring path) : path_(std::move(path)) {}
   std::wstring Path() const override { return path_; }
   std::wstring Name() const override;
+  std::wstring GetRuntimeClassName() const override { return L"Windows.Storage.StorageFile"; }
 
  private:
   std::wstring path_;
 };
 
-// The data of every activation; the kind-specific interfaces derive from it.
-class IActivatedEventArgs {
+// The data of every activation; the kind-specific interfaces derive from it. Viewed through another
+// interface with As (E_NOINTERFACE when the data has none).
+class IActivatedEventArgs : public virtual IInspectable {
  public:
-  virtual ~IActivatedEventArgs() = default;
   virtual ExtendedActivationKind Kind() const = 0;
 };
 
@@ -75,21 +76,14 @@ class IToastNotificationActivatedEventArgs : public virtual IActivatedEventArgs 
   virtual std::wstring Argument() const = 0;
 };
 
-// Views data through another of its interfaces; throws HResultError(E_NOINTERFACE) when it has none.
-template <typename Interface>
-std::shared_ptr<Interface> As(const std::shared_ptr<IActivatedEventArgs>& data) {
-  auto view = std::dynamic_pointer_cast<Interface>(data);
-  if (!view) throw HResultError(E_NOINTERFACE);
-  return view;
-}
-
-class AppActivationArguments {
+class AppActivationArguments final : public IInspectable {
  public:
   AppActivationArguments(ExtendedActivationKind kind, std::shared_ptr<IActivatedEventArgs> data)
       : kind_(kind), data_(std::move(data)) {}
 
   ExtendedActivationKind Kind() const { return kind_; }
   std::shared_ptr<IActivatedEventArgs> Data() const { return data_; }
+  std::wstring GetRuntimeClassName() const override { return L"Microsoft.Windows.AppLifecycle.AppActivationArguments"; }
 
  private:
   ExtendedActivationKind kind_;

@@ -102,6 +102,17 @@ IAsyncAction AppInstance::RedirectActivationToAsync(std::shared_ptr<AppActivatio
   return action;
 }
 
+void ResetAppInstanceForTesting() {
+  auto& instances = ProcessInstances::Get();
+  std::unique_ptr<ActivationListener> listener;
+  {
+    std::lock_guard lock(instances.mutex);
+    listener = std::move(instances.listener);
+    instances.current.reset();
+  }
+  listener.reset();  // joins its thread, outside the lock
+}
+
 std::shared_ptr<AppActivationArguments> CurrentProcessActivation() {
   static InitOnce<std::shared_ptr<AppActivationArguments>> activation;
   return activation.Get([]() -> std::shared_ptr<AppActivationArguments> {

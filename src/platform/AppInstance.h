@@ -19,10 +19,10 @@
 
 namespace pal {
 
-class AppInstance : public std::enable_shared_from_this<AppInstance> {
+class AppInstance final : public IInspectable, public std::enable_shared_from_this<AppInstance> {
  public:
-  using ActivatedHandler =
-      std::function<void(std::shared_ptr<AppInstance> sender, std::shared_ptr<AppActivationArguments> args)>;
+  // The sender is the current instance.
+  using ActivatedHandler = std::function<void(ObjectPtr sender, std::shared_ptr<AppActivationArguments> args)>;
 
   // This process's instance (its key is empty until the process has registered one).
   static std::shared_ptr<AppInstance> GetCurrent();
@@ -45,6 +45,8 @@ class AppInstance : public std::enable_shared_from_this<AppInstance> {
   EventToken Activated(ActivatedHandler handler) { return activated_.Add(std::move(handler)); }
   void Activated(EventToken token) { activated_.Remove(token); }
 
+  std::wstring GetRuntimeClassName() const override { return L"Microsoft.Windows.AppLifecycle.AppInstance"; }
+
   struct PrivateTag {};
   AppInstance(PrivateTag, std::wstring key, bool isCurrent, std::filesystem::path folder)
       : isCurrent_(isCurrent), key_(std::move(key)), folder_(std::move(folder)) {}
@@ -56,12 +58,15 @@ class AppInstance : public std::enable_shared_from_this<AppInstance> {
   mutable std::mutex mutex_;
   std::wstring key_;               // guarded by mutex_ (the current instance gets its key late)
   std::filesystem::path folder_;   // guarded by mutex_
-  Event<std::shared_ptr<AppInstance>, std::shared_ptr<AppActivationArguments>> activated_;
+  Event<ObjectPtr, std::shared_ptr<AppActivationArguments>> activated_;
 };
 
 // This process's activation: the one that the KORVO_ACTIVATION variable describes (see
 // ParseActivationDescription), else a Launch whose Arguments are GetCommandLineW(). Computed once;
 // a malformed variable throws HResultError(E_INVALIDARG) naming it.
 std::shared_ptr<AppActivationArguments> CurrentProcessActivation();
+
+// For tests: stops receiving, gives up the key this process owns and forgets the current instance.
+void ResetAppInstanceForTesting();
 
 }  // namespace pal

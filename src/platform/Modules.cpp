@@ -14,9 +14,16 @@ namespace {
 
 int g_imageBase = 0;
 
-std::mutex g_mutex;
-std::set<std::wstring> g_loadedLibraries;  // guarded by g_mutex; node addresses are the handles
-std::set<std::wstring> g_mappedStrings;    // guarded by g_mutex; the "resource section" of read-only strings
+// Used from static initialisers, so built on first use and never destroyed.
+struct Loaded {
+  std::mutex mutex;
+  std::set<std::wstring> libraries;  // guarded by mutex; node addresses are the handles
+  std::set<std::wstring> strings;    // guarded by mutex; the "resource section" of read-only strings
+};
+Loaded& TheLoaded() {
+  static auto* loaded = new Loaded;
+  return *loaded;
+}
 
 }  // namespace
 
@@ -30,8 +37,9 @@ HMODULE LoadLibraryW(std::wstring_view fileName) {
       return nullptr;
     }
   }
-  std::lock_guard lock(g_mutex);
-  auto [it, inserted] = g_loadedLibraries.insert(ToLowerAscii(fileName));
+  auto& loaded = TheLoaded();
+  std::lock_guard lock(loaded.mutex);
+  const auto it = loaded.libraries.insert(ToLowerAscii(fileName)).first;
   return const_cast<std::wstring*>(&*it);
 }
 
@@ -53,8 +61,9 @@ int LoadStringW(HINSTANCE instance, UINT id, wchar_t* buffer, int bufferMax) {
   }
   const std::wstring& text = entry->second;
   if (bufferMax == 0) {
-    std::lock_guard lock(g_mutex);
-    const wchar_t* mapped = g_mappedStrings.insert(text).first->data();
+    auto& loaded = TheLoaded();
+    std::lock_guard lock(loaded.mutex);
+    const wchar_t* mapped = loaded.strings.insert(text).first->data();
     std::memcpy(buffer, &mapped, sizeof(mapped));  // buffer is really a const wchar_t**
     return static_cast<int>(text.size());
   }

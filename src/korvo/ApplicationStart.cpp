@@ -1,0 +1,56 @@
+// The start of the application by the key's owner, as far as it is built: the application object and its
+// launch are not, so the owner runs the UI thread's dispatcher loop, receives later activations (the
+// platform prints each one), says plainly that nothing more is built, and ends cleanly (exit code 0) on
+// Ctrl-C or SIGTERM. Runs on the main thread; a watcher thread turns the signals into the loop's exit.
+#include "app_host/ApplicationStart.h"
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/DispatcherQueue.h"
+#include "platform/Text.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void EndLoopOnSignals(std::shared_ptr<pal::DispatcherQueue> queue) {
+  if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;  // then the default action ends the process
+  std::thread([queue = std::move(queue)] {
+    char byte;
+    while (::read(g_signalPipe[0], &byte, 1) < 0) {
+    }
+    queue->EnqueueEventLoopExit();
+  }).detach();
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+void StartApplication(std::shared_ptr<pal::AppActivationArguments> arguments) {
+  auto controller = pal::DispatcherQueueController::CreateOnCurrentThread();
+  auto queue = controller->DispatcherQueue();
+  EndLoopOnSignals(queue);
+  std::fprintf(stderr, "korvo: this instance owns the single-instance key; its activation (%s): %s\n",
+               pal::ToUtf8(pal::ActivationKindName(arguments->Kind())).c_str(),
+               pal::DescribeActivation(*arguments).c_str());
+  std::fprintf(stderr,
+               "korvo: the application's launch is not built yet: no window opens. Later activations are "
+               "received and shown here; Ctrl-C or SIGTERM ends this instance.\n");
+  std::fflush(stderr);
+  queue->RunEventLoop();
+  std::fprintf(stderr, "korvo: ended.\n");
+}
