@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -108,6 +107,27 @@ std::uint32_t GetU32(const std::uint8_t* in) {
 
 void Debug(const std::string& text) { OutputDebugStringW(FromUtf8("AppInstance: " + text)); }
 
+// Ownership is an open-file-description lock on the whole lock file: held per open file (so two
+// openings in one process exclude each other too), dropped by the kernel when the owner dies, and
+// testable without taking it.
+flock WholeFile(short type) {
+  flock whole{};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  return whole;
+}
+
+// Whether a live process holds the key, asked without taking the lock (taking it, even shared, could
+// make a starting owner believe that someone else owns the key).
+bool KeyHasOwner(int directoryFd, const std::string& stem) {
+  const int fd = ::openat(directoryFd, (stem + ".lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  flock probe = WholeFile(F_WRLCK);
+  const bool owned = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return owned;
+}
+
 }  // namespace
 
 std::filesystem::path InstanceFolder() {
@@ -145,14 +165,15 @@ std::unique_ptr<KeyOwnership> KeyOwnership::TryAcquire(const std::filesystem::pa
     CloseFd(directoryFd);
     ThrowErrno("cannot open the key's lock file in " + folder.string(), error);
   }
+  flock whole = WholeFile(F_WRLCK);
   int rc;
-  do rc = ::flock(lockFd, LOCK_EX | LOCK_NB);
+  do rc = ::fcntl(lockFd, F_OFD_SETLK, &whole);
   while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int error = errno;
     CloseFd(lockFd);
     CloseFd(directoryFd);
-    if (error == EWOULDBLOCK) return nullptr;
+    if (error == EAGAIN || error == EACCES) return nullptr;
     ThrowErrno("cannot lock the key's lock file", error);
   }
   // Who owns the key, for AppInstance::ProcessId of the other processes.
@@ -163,7 +184,7 @@ std::unique_ptr<KeyOwnership> KeyOwnership::TryAcquire(const std::filesystem::pa
 }
 
 KeyOwnership::~KeyOwnership() {
-  CloseFd(lockFd_);  // releases the lock
+  CloseFd(lockFd_);  // releases the ownership
   CloseFd(directoryFd_);
 }
 
@@ -299,9 +320,11 @@ void SendActivationToKeyOwner(const std::filesystem::path& folder, std::wstring_
                               const AppActivationArguments& arguments) {
   const std::vector<std::uint8_t> payload = EncodeActivationMessage(key, arguments);
   int directoryFd = OpenCheckedFolder(folder);
-  const sockaddr_un address = AddressIn(directoryFd, InstanceFileStem(key) + ".sock");
+  const std::string stem = InstanceFileStem(key);
+  const sockaddr_un address = AddressIn(directoryFd, stem + ".sock");
   int fd = -1;
-  // The owner binds its socket right after it takes the key; a sender that comes in that moment retries.
+  // The owner binds its socket right after it takes the key; a sender that comes in that moment retries
+  // (for a second at most). Without an owner there is nobody to wait for.
   for (int attempt = 0;; ++attempt) {
     fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -312,7 +335,8 @@ void SendActivationToKeyOwner(const std::filesystem::path& folder, std::wstring_
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) break;
     const int error = errno;
     CloseFd(fd);
-    if ((error != ENOENT && error != ECONNREFUSED && error != EINTR) || attempt >= 100) {
+    const bool starting = (error == ENOENT || error == ECONNREFUSED) && KeyHasOwner(directoryFd, stem);
+    if ((!starting && error != EINTR) || attempt >= 100) {
       CloseFd(directoryFd);
       ThrowErrno("cannot reach the instance that owns the key", error);
     }

@@ -1,5 +1,5 @@
 // The single-instance key on this machine: one Unix socket per key in a per-user folder of mode 0700.
-// Ownership of a key is an exclusive flock on the key's lock file beside the socket, so exactly one live
+// Ownership of a key is an exclusive lock on the key's lock file beside the socket, so exactly one live
 // process owns it, and the kernel hands it on when the owner dies: the next process takes the key over
 // and replaces the dead owner's socket. The owner accepts redirected activations on a thread of its own;
 // a sender waits until the owner acknowledges receipt.
