@@ -23,27 +23,42 @@ extern "C" void OnEndSignal(int) {
   [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-void EndLoopOnSignals(std::shared_ptr<pal::DispatcherQueue> queue) {
-  if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;  // then the default action ends the process
-  std::thread([queue = std::move(queue)] {
-    char byte;
-    while (::read(g_signalPipe[0], &byte, 1) < 0) {
-    }
-    queue->EnqueueEventLoopExit();
-  }).detach();
-  struct sigaction action {};
-  action.sa_handler = OnEndSignal;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-}
+// Turns Ctrl-C and SIGTERM into the loop's exit. The watcher is joined before the loop's owner returns,
+// so that nothing of it outlives the application (static destruction follows).
+class EndOnSignals {
+ public:
+  explicit EndOnSignals(std::shared_ptr<pal::DispatcherQueue> queue) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;  // then the default action ends the process
+    watcher_ = std::thread([queue = std::move(queue)] {
+      char byte = 0;
+      while (::read(g_signalPipe[0], &byte, 1) < 0) {
+      }
+      if (byte == 1) queue->EnqueueEventLoopExit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+  }
+
+  ~EndOnSignals() {
+    if (!watcher_.joinable()) return;
+    const char stop = 0;  // wakes the watcher when no signal came
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &stop, 1);
+    watcher_.join();
+  }
+
+ private:
+  std::thread watcher_;
+};
 
 }  // namespace
 
 void StartApplication(std::shared_ptr<pal::AppActivationArguments> arguments) {
   auto controller = pal::DispatcherQueueController::CreateOnCurrentThread();
   auto queue = controller->DispatcherQueue();
-  EndLoopOnSignals(queue);
+  EndOnSignals endOnSignals(queue);
   std::fprintf(stderr, "korvo: this instance owns the single-instance key; its activation (%s): %s\n",
                pal::ToUtf8(pal::ActivationKindName(arguments->Kind())).c_str(),
                pal::DescribeActivation(*arguments).c_str());

@@ -11,7 +11,9 @@ constexpr std::uint8_t kMagic[4] = {'K', 'V', 'A', '1'};
 
 class Writer {
  public:
-  void Bytes(std::span<const std::uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+  void Bytes(std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) out_.push_back(b);
+  }
   void U32(std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   }
