@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target second_launch korvo korvo_trivial_program >/dev/null
-build/default/bench/second_launch --benchmark_counters_tabular=true "$@"
+cmake --build --preset default --target SecondLaunchBench korvo korvo_trivial_program >/dev/null
+build/default/bench/SecondLaunchBench --benchmark_counters_tabular=true "$@"

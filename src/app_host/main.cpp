@@ -6,7 +6,7 @@
 #include "platform/Com.h"
 #include "platform/Errors.h"
 #include "platform/FailureLog.h"
-#include "platform/Modules.h"
+#include "platform/Module.h"
 #include "platform/ProcessExit.h"
 #include "platform/ProcessToken.h"
 #include "platform/ui/MessageBox.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr pal::UINT kProductNameStringId = 102;
+constexpr std::uint32_t kProductNameStringId = 102;
 constexpr pal::DWORD kRedirectWaitMs = 10'000;
 
 // These two failures are reported at fixed places of the entry's source, whatever the build.
@@ -36,7 +36,7 @@ bool IsFullyElevated() {
 
 [[noreturn]] void RefuseWithoutPackageIdentity() {
   const wchar_t* productName = nullptr;  // points into the string table; not NUL-terminated
-  const int length = pal::LoadStringW(pal::ProgramImageBase(), kProductNameStringId,
+  const int length = pal::LoadStringW(pal::GetModuleHandleW(nullptr), kProductNameStringId,
                                       reinterpret_cast<wchar_t*>(&productName), 0);
   if (length < 1) {
     const pal::DWORD error = pal::GetLastError();

@@ -8,7 +8,7 @@
 #include "platform/ActivationArguments.h"
 #include "platform/AppInstance.h"
 #include "platform/Async.h"
-#include "platform/Win32Types.h"
+#include "platform/Module.h"
 
 // The only identity by which instances of the program find each other.
 inline constexpr const wchar_t* kSingleInstanceKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";

@@ -1,7 +1,8 @@
 // The start of the application by the key's owner, as far as it is built: the application object and its
-// launch are not, so the owner runs the UI thread's dispatcher loop, receives later activations (the
-// platform prints each one), says plainly that nothing more is built, and ends cleanly (exit code 0) on
-// Ctrl-C or SIGTERM. Runs on the main thread; a watcher thread turns the signals into the loop's exit.
+// launch are not, so the owner runs the UI thread's dispatcher loop, names itself, receives later
+// activations (the platform prints each one), says plainly that nothing more is built, and ends cleanly
+// (exit code 0) on Ctrl-C or SIGTERM. Runs on the main thread; a watcher thread turns the signals into
+// the loop's exit.
 #include "app_host/ApplicationStart.h"
 
 #include <csignal>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include "platform/DispatcherQueue.h"
+#include "platform/Errors.h"
 #include "platform/Text.h"
+#include "shared_utils/DeploymentUtils.h"
 
 namespace {
 
@@ -59,13 +62,18 @@ void StartApplication(std::shared_ptr<pal::AppActivationArguments> arguments) {
   auto controller = pal::DispatcherQueueController::CreateOnCurrentThread();
   auto queue = controller->DispatcherQueue();
   EndOnSignals endOnSignals(queue);
-  std::fprintf(stderr, "korvo: this instance owns the single-instance key; its activation (%s): %s\n",
-               pal::ToUtf8(pal::ActivationKindName(arguments->Kind())).c_str(),
-               pal::DescribeActivation(*arguments).c_str());
-  std::fprintf(stderr,
-               "korvo: the application's launch is not built yet: no window opens. Later activations are "
-               "received and shown here; Ctrl-C or SIGTERM ends this instance.\n");
-  std::fflush(stderr);
+  try {
+    std::printf("korvo: application display name: %s\n", pal::ToUtf8(GetAppDisplayName()).c_str());
+  } catch (const pal::HResultError& e) {
+    std::fprintf(stderr, "korvo: the application display name cannot be read: %s\n", e.what());
+  }
+  std::printf("korvo: this instance owns the single-instance key; its activation (%s): %s\n",
+              pal::ToUtf8(pal::ActivationKindName(arguments->Kind())).c_str(),
+              pal::DescribeActivation(*arguments).c_str());
+  std::printf(
+      "korvo: the shell's launch is not built yet: no window opens. Later activations are shown as they "
+      "arrive; Ctrl-C or SIGTERM ends this instance.\n");
+  std::fflush(stdout);
   queue->RunEventLoop();
-  std::fprintf(stderr, "korvo: ended.\n");
+  std::printf("korvo: ended.\n");
 }

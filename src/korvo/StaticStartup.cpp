@@ -3,7 +3,7 @@
 // start; it ends with the loader's error, as an HRESULT, for its exit code.
 #include "platform/Errors.h"
 #include "platform/MachineProfile.h"
-#include "platform/Modules.h"
+#include "platform/Loader.h"
 #include "platform/ProcessExit.h"
 
 namespace {

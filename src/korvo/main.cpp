@@ -4,7 +4,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Errors.h"
 #include "platform/FailureLog.h"
-#include "platform/Modules.h"
+#include "platform/Module.h"
 
 namespace {
 constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT
@@ -13,7 +13,8 @@ constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT
 int main() {
   try {
     // The entry does not read its command line parameter; it gets the whole line for completeness.
-    return wWinMain(pal::ProgramImageBase(), nullptr, const_cast<wchar_t*>(pal::GetCommandLineW()), kShowDefault);
+    return wWinMain(pal::GetModuleHandleW(nullptr), nullptr, const_cast<wchar_t*>(pal::GetCommandLineW()),
+                    kShowDefault);
   } catch (...) {
     // An error that the entry leaves unhandled ends the process the way the platform would: at once,
     // with its HRESULT, after one line that names it.

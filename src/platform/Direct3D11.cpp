@@ -65,9 +65,9 @@ HRESULT Create(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE softwa
   if (levels != nullptr && levelCount == 0) return E_INVALIDARG;
 
   const auto machine = CurrentMachine();
-  const auto it = machine->direct3d.drivers.find(static_cast<std::uint32_t>(driverType));
-  if (it == machine->direct3d.drivers.end()) return DXGI_ERROR_UNSUPPORTED;
-  const Direct3DDriverDescription& driver = it->second;
+  const auto index = static_cast<std::size_t>(driverType);
+  if (index >= machine->direct3d.drivers.size()) return E_INVALIDARG;
+  const Direct3DDriverDescription& driver = machine->direct3d.drivers[index];
   if (!driver.available) return driver.failure;
   if ((flags & D3D11_CREATE_DEVICE_DEBUG) && !driver.debugLayer) return DXGI_ERROR_SDK_COMPONENT_MISSING;
   if ((flags & D3D11_CREATE_DEVICE_VIDEO_SUPPORT) && !driver.videoSupport) return DXGI_ERROR_UNSUPPORTED;

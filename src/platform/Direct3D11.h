@@ -10,6 +10,7 @@
 
 #include "platform/Com.h"
 #include "platform/Errors.h"
+#include "platform/Module.h"
 #include "platform/Win32Types.h"
 
 namespace pal {

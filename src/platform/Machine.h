@@ -4,6 +4,7 @@
 // profile compiled in; tests build machines in code and install them with ScopedMachine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/Errors.h"
+#include "platform/win32/ProbeDescriptions.h"
 
 namespace pal {
 
@@ -68,12 +72,21 @@ struct Direct3DDriverDescription {
 
 struct Direct3DDescription {
   HRESULT deviceManagerLock = S_OK;  // MFLockDXGIDeviceManager
-  // By driver type (D3D_DRIVER_TYPE); absent types are unavailable. Default: a hardware adapter with
-  // video support and WARP.
-  std::map<std::uint32_t, Direct3DDriverDescription> drivers = {
-      {1, {.available = true, .videoSupport = true}},
-      {5, {.available = true}},
-  };
+  // Indexed by driver type (D3D_DRIVER_TYPE, 0 to 5); all unavailable unless described. The default
+  // machine has a hardware adapter with video support, and WARP.
+  std::array<Direct3DDriverDescription, 6> drivers{};
+};
+
+// The terminal presentation of dialogs and windows (the profile's "ui" section).
+struct UiDescription {
+  // The answer given to a dialog when no terminal is attached: a button's number, role ("primary",
+  // "close", "ok", "cancel", ...) or text, or "none" to dismiss it. Empty: the presentation's default.
+  std::wstring dialogAnswer;
+  // Answers for particular dialogs, by their exact title; they come before dialogAnswer.
+  std::map<std::wstring, std::wstring> dialogAnswers;
+  // The bounds that a new window starts with.
+  float windowWidth = 1280;
+  float windowHeight = 800;
 };
 
 struct Machine {
@@ -100,6 +113,41 @@ struct Machine {
   // Libraries that fail to load, with the loader's Win32 error (every other library loads).
   std::map<std::wstring, DWORD> libraryLoadErrors;
   Direct3DDescription direct3d;
+
+  // --- Platform probes: registry, system directory, OS version query, WebView2, installer, windows ---
+  // Registry values by full key path, hive first ("HKEY_LOCAL_MACHINE\SOFTWARE\..."). The 32-bit view
+  // of HKEY_LOCAL_MACHINE\SOFTWARE is its subkey WOW6432Node, as on 64-bit Windows.
+  std::map<std::wstring, RegistryKeyValues, RegistryNameLess> registry;
+  // The system directory (empty: its query fails) and the names of the files in it.
+  std::wstring systemDirectory = L"C:\\Windows\\system32";
+  std::vector<std::wstring> systemDirectoryFiles;
+  // ntdll's version query: whether the module is loaded and exports "RtlGetVersion", and the status
+  // that the call returns (the version itself is os).
+  bool ntdllLoaded = true;
+  bool rtlGetVersionExported = true;
+  std::int32_t rtlGetVersionStatus = 0;
+  // The WebView2 environment's answer: the available browser version text, or the failure of the query.
+  std::wstring webView2Version;
+  std::optional<HRESULT> webView2Failure;
+  // Windows Installer products, in the installer's enumeration order.
+  std::vector<InstallerProductDescription> installerProducts;
+  // Top-level windows of other programs, the foreground window among them (0: none), and whether the
+  // system refuses to attach a thread's input to another's.
+  std::vector<WindowDescription> otherWindows;
+  std::uint64_t foregroundWindow = 0;
+  bool attachThreadInputRefused = false;
+
+  UiDescription ui;
+
+  // The profile's "framework" section as written (null when absent), and the name of the profile it
+  // came from, for error lines. The stand-in framework reads it with a ProfileReader at "/framework".
+  std::shared_ptr<const nlohmann::ordered_json> frameworkSection;
+  std::string frameworkSectionFile;
+
+  // Failing platform services, to describe a broken machine: when set, the call throws this HRESULT.
+  std::optional<HRESULT> packageManagerFailure;            // PackageManager::FindPackagesForUser
+  std::optional<HRESULT> resourceManagerFailure;           // ResourceManager::Current
+  std::map<std::wstring, HRESULT> resourceValueFailures;   // ResourceMap::GetValue, by key as passed
 };
 
 // The machine that the process describes now. Never null.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/ResourceFile.h"
 #include "platform/Text.h"
 
 namespace pal {
@@ -178,11 +179,235 @@ void ReadOs(const ProfileReader& r, OsDescription& os) {
   os.nativeMachine = r.String("nativeMachine", os.nativeMachine);
 }
 
+// --- Platform probes: registry, system directory, OS version query, WebView2, installer, windows ---
+
+// A result code as a signed 32-bit number or as hex text ("0x80070002").
+std::int32_t ReadResultCode(const ProfileReader& r) {
+  const char* expected = "a result code (a 32-bit number or hex text such as \"0x80070002\")";
+  if (r.Node().is_string()) {
+    const auto& text = r.Node().get_ref<const std::string&>();
+    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') ||
+        text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
+      r.Fail(expected);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::stoul(text.substr(2), nullptr, 16)));
+  }
+  if (r.Node().is_number_unsigned() && r.Node().get<std::uint64_t>() <= 0xFFFFFFFFu)
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(r.Node().get<std::uint64_t>()));
+  if (r.Node().is_number_integer() && r.Node().get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+      r.Node().get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max())
+    return static_cast<std::int32_t>(r.Node().get<std::int64_t>());
+  r.Fail(expected);
+}
+
+bool IsBracedGuid(std::wstring_view text) {
+  if (text.size() != 38 || text.front() != L'{' || text.back() != L'}') return false;
+  for (std::size_t i = 1; i < 37; ++i) {
+    const wchar_t c = text[i];
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+    if (dash ? c != L'-' : !hex) return false;
+  }
+  return true;
+}
+
+std::wstring ReadGuid(const ProfileReader& r) {
+  std::wstring text = r.AsString();
+  if (!IsBracedGuid(text)) r.Fail("a braced GUID such as \"{5B7E2C94-D31F-4A68-9E05-7C8A1F3B6D20}\"");
+  return text;
+}
+
+std::vector<std::uint8_t> ReadHexBytes(const ProfileReader& r) {
+  const char* expected = "hex text of whole bytes, such as \"0a1b\"";
+  if (!r.Node().is_string()) r.Fail(expected);
+  const auto& text = r.Node().get_ref<const std::string&>();
+  if (text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) r.Fail(expected);
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+RegistryValueData ReadRegistryValue(const ProfileReader& r) {
+  r.OnlyKeys({"type", "value"});
+  RegistryValueData v;
+  const auto type = r.Child("type");
+  const std::wstring name = type.AsString();
+  if (name == L"REG_SZ") {
+    v.type = REG_SZ;
+    v.text = r.Child("value").AsString();
+  } else if (name == L"REG_MULTI_SZ") {
+    v.type = REG_MULTI_SZ;
+    auto list = r.Child("value");
+    list.ExpectArray();
+    for (std::size_t i = 0; i < list.Node().size(); ++i) v.strings.push_back(list.Element(i).AsString());
+  } else if (name == L"REG_DWORD") {
+    v.type = REG_DWORD;
+    v.number = r.Child("value").AsUInt32();
+  } else if (name == L"REG_QWORD") {
+    v.type = REG_QWORD;
+    auto value = r.Child("value");
+    if (!value.Node().is_number_unsigned()) value.Fail("an unsigned 64-bit number");
+    v.number = value.Node().get<std::uint64_t>();
+  } else if (name == L"REG_BINARY" || name == L"REG_NONE") {
+    v.type = name == L"REG_BINARY" ? REG_BINARY : REG_NONE;
+    if (r.Has("value")) v.bytes = ReadHexBytes(r.Child("value"));
+  } else {
+    type.Fail("one of REG_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD, REG_BINARY, REG_NONE");
+  }
+  return v;
+}
+
+void CheckRegistryKeyPath(const ProfileReader& key, const std::wstring& path) {
+  const bool hive = path.starts_with(L"HKEY_LOCAL_MACHINE\\") || path.starts_with(L"HKEY_CURRENT_USER\\");
+  if (!hive || path.ends_with(L"\\") || path.find(L"\\\\") != std::wstring::npos)
+    throw ProfileError(fmt::format(
+        "machine profile {}: at {}: expected a key path that begins with HKEY_LOCAL_MACHINE\\ or "
+        "HKEY_CURRENT_USER\\ and has no empty part",
+        key.File(), key.Pointer()));
+}
+
+void ReadProbes(const ProfileReader& root, Machine& m) {
+  if (root.Has("registry")) {
+    auto registry = root.Child("registry");
+    registry.ExpectObject();
+    m.registry.clear();
+    for (auto it = registry.Node().begin(); it != registry.Node().end(); ++it) {
+      auto key = registry.Child(it.key());
+      const std::wstring path = FromUtf8(it.key());
+      CheckRegistryKeyPath(key, path);
+      key.ExpectObject();
+      RegistryKeyValues values;
+      for (auto v = key.Node().begin(); v != key.Node().end(); ++v)
+        values[FromUtf8(v.key())] = ReadRegistryValue(key.Child(v.key()));
+      m.registry[path] = std::move(values);
+    }
+  }
+  if (root.Has("systemDirectory")) m.systemDirectory = root.Child("systemDirectory").AsString();
+  if (root.Has("systemDirectoryFiles")) {
+    auto files = root.Child("systemDirectoryFiles");
+    files.ExpectArray();
+    m.systemDirectoryFiles.clear();
+    for (std::size_t i = 0; i < files.Node().size(); ++i) {
+      auto file = files.Element(i);
+      std::wstring name = file.AsString();
+      if (name.empty() || name.find_first_of(L"\\/") != std::wstring::npos) file.Fail("a file name without folders");
+      m.systemDirectoryFiles.push_back(std::move(name));
+    }
+  }
+  if (root.Has("versionQuery")) {
+    auto q = root.Child("versionQuery");
+    q.OnlyKeys({"ntdllLoaded", "exported", "status"});
+    m.ntdllLoaded = q.Bool("ntdllLoaded", m.ntdllLoaded);
+    m.rtlGetVersionExported = q.Bool("exported", m.rtlGetVersionExported);
+    if (q.Has("status")) m.rtlGetVersionStatus = ReadResultCode(q.Child("status"));
+  }
+  if (root.Has("webView2")) {
+    auto w = root.Child("webView2");
+    w.OnlyKeys({"version", "failure"});
+    if (w.Has("version") == w.Has("failure")) w.Fail("an object with either \"version\" or \"failure\"");
+    m.webView2Version = w.String("version", L"");
+    m.webView2Failure.reset();
+    if (w.Has("failure")) {
+      auto failure = w.Child("failure");
+      const HRESULT hr = ReadResultCode(failure);
+      if (!FAILED(hr)) failure.Fail("a failure result code (top bit set)");
+      m.webView2Failure = hr;
+    }
+  }
+  if (root.Has("installerProducts")) {
+    auto list = root.Child("installerProducts");
+    list.ExpectArray();
+    m.installerProducts.clear();
+    for (std::size_t i = 0; i < list.Node().size(); ++i) {
+      auto p = list.Element(i);
+      p.OnlyKeys({"productCode", "upgradeCode", "properties"});
+      InstallerProductDescription product;
+      product.productCode = ReadGuid(p.Child("productCode"));
+      product.upgradeCode = ReadGuid(p.Child("upgradeCode"));
+      if (p.Has("properties")) {
+        auto props = p.Child("properties");
+        props.ExpectObject();
+        for (auto it = props.Node().begin(); it != props.Node().end(); ++it)
+          product.properties[FromUtf8(it.key())] = props.Child(it.key()).AsString();
+      }
+      m.installerProducts.push_back(std::move(product));
+    }
+  }
+  if (root.Has("windows")) {
+    auto w = root.Child("windows");
+    w.OnlyKeys({"others", "foreground", "attachThreadInputRefused"});
+    if (w.Has("others")) {
+      auto list = w.Child("others");
+      list.ExpectArray();
+      m.otherWindows.clear();
+      for (std::size_t i = 0; i < list.Node().size(); ++i) {
+        auto e = list.Element(i);
+        e.OnlyKeys({"handle", "thread", "process", "visible", "minimized"});
+        WindowDescription d;
+        auto handle = e.Child("handle");
+        d.handle = handle.AsUInt32();
+        if (d.handle == 0) handle.Fail("a non-zero window handle");
+        for (const auto& other : m.otherWindows)
+          if (other.handle == d.handle) handle.Fail("a window handle not listed before");
+        auto thread = e.Child("thread");
+        d.threadId = thread.AsUInt32();
+        if (d.threadId < kMinOtherProgramThreadId)
+          thread.Fail(fmt::format("a thread id of {} or more (below that lie this process's threads)",
+                                  kMinOtherProgramThreadId));
+        d.processId = e.UInt32("process", 0);
+        d.visible = e.Bool("visible", true);
+        d.minimized = e.Bool("minimized", false);
+        m.otherWindows.push_back(d);
+      }
+    }
+    if (w.Has("foreground")) {
+      auto f = w.Child("foreground");
+      m.foregroundWindow = f.Node().is_null() ? 0 : f.AsUInt32();
+    }
+    m.attachThreadInputRefused = w.Bool("attachThreadInputRefused", m.attachThreadInputRefused);
+    if (m.foregroundWindow != 0) {
+      bool listed = false;
+      for (const auto& other : m.otherWindows) listed = listed || other.handle == m.foregroundWindow;
+      if (!listed && w.Has("foreground")) w.Child("foreground").Fail("the handle of a window listed in \"others\", or null");
+      if (!listed) w.Fail("a \"foreground\" member, since the default foreground window is not among \"others\"");
+    }
+  }
+}
+
+void ReadUi(const ProfileReader& r, UiDescription& ui) {
+  r.OnlyKeys({"dialogAnswer", "dialogAnswers", "windowWidth", "windowHeight"});
+  ui.dialogAnswer = r.String("dialogAnswer", ui.dialogAnswer);
+  if (r.Has("dialogAnswers")) {
+    auto answers = r.Child("dialogAnswers");
+    answers.ExpectObject();
+    ui.dialogAnswers.clear();
+    for (auto it = answers.Node().begin(); it != answers.Node().end(); ++it)
+      ui.dialogAnswers[FromUtf8(it.key())] = answers.Child(it.key()).AsString();
+  }
+  for (auto [key, field] : {std::pair{"windowWidth", &ui.windowWidth}, std::pair{"windowHeight", &ui.windowHeight}}) {
+    if (!r.Has(key)) continue;
+    auto value = r.Child(key);
+    if (value.AsDouble() <= 0 || value.AsDouble() > 100000) value.Fail("a size from 1 to 100000");
+    *field = static_cast<float>(value.AsDouble());
+  }
+}
+
 void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir, Machine& m) {
   root.OnlyKeys({"description", "os", "package", "packageFullNameQueryResult", "userPackages", "stringTable",
-                 "moduleFileName", "resourcesFile",
+                 "moduleFileName", "resourcesFile", "ui", "framework",
+                 // platform probes
+                 "registry", "systemDirectory", "systemDirectoryFiles", "versionQuery", "webView2",
+                 "installerProducts", "windows",
                  // process token, COM, loader, Direct3D devices
                  "token", "com", "libraryLoadErrors", "direct3d"});
+  if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
+  // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
+  if (root.Has("framework")) {
+    auto section = root.Child("framework");
+    section.ExpectObject();
+    m.frameworkSection = std::make_shared<const nlohmann::ordered_json>(section.Node());
+    m.frameworkSectionFile = root.File();
+  }
   if (root.Has("description")) root.Child("description").AsString();
   if (root.Has("os")) ReadOs(root.Child("os"), m.os);
   if (root.Has("package")) {
@@ -224,6 +449,7 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
     const std::filesystem::path file(ToUtf8(root.Child("resourcesFile").AsString()));
     m.resourcesFile = file.is_absolute() ? file : baseDir / file;
   }
+  ReadProbes(root, m);
   ReadProcessAndDeviceSections(root, m);
 }
 
@@ -248,7 +474,10 @@ Machine Parse(std::string_view text, const std::string& fileName, const std::fil
 }  // namespace
 
 Machine DefaultMachine() {
-  static const Machine machine = Parse(embedded::kDefaultMachineJson, "(built-in default)", {}, Machine{});
+  static const Machine machine = [] {
+    Machine blank;
+    return Parse(embedded::kDefaultMachineJson, "(built-in default)", {}, std::move(blank));
+  }();
   return machine;
 }
 
@@ -267,10 +496,11 @@ Machine LoadMachineProfile(const std::filesystem::path& file) {
 void LoadMachineForProcess() {
   try {
     const char* path = std::getenv("KORVO_MACHINE");
-    if (path != nullptr && *path != '\0')
-      InstallMachine(std::make_shared<const Machine>(LoadMachineProfile(path)));
-    else
-      InstallMachine(std::make_shared<const Machine>(DefaultMachine()));
+    auto machine = std::make_shared<const Machine>(path != nullptr && *path != '\0' ? LoadMachineProfile(path)
+                                                                                   : DefaultMachine());
+    // The resource file belongs to the machine's description: a bad one stops the program here too.
+    LoadPackageResources(*machine);
+    InstallMachine(std::move(machine));
   } catch (const ProfileError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     std::exit(2);

@@ -67,7 +67,8 @@ Machine ParseMachineProfile(std::string_view text, const std::string& fileName, 
 Machine LoadMachineProfile(const std::filesystem::path& file);
 
 // What the programs call first: the profile named by KORVO_MACHINE, else the default machine; installs
-// it. On a bad profile, writes the one error line to standard error and ends the process with code 2.
+// it. On a bad profile or resource file, writes the one error line to standard error and ends the
+// process with code 2.
 void LoadMachineForProcess();
 
 }  // namespace pal

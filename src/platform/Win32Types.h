@@ -1,5 +1,5 @@
-// The platform's plain scalar and handle types, for the Win32-style calls of the stand-in platform.
-// Handles are opaque pointers that only the stand-in gives out; nothing here owns anything.
+// The platform's plain scalar types and its generic handle, for the Win32-style calls of the stand-in
+// platform (module handles are in Module.h). Handles are opaque; nothing here owns anything.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,5 @@ constexpr BOOL FALSE = 0;
 using ULONG_PTR = std::uintptr_t;
 
 using HANDLE = void*;
-using HINSTANCE = void*;
-using HMODULE = void*;
 
 }  // namespace pal

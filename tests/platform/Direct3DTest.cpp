@@ -27,27 +27,33 @@ TEST(Direct3D, DeviceAttemptsAnswerAsTheMachineDescribes) {
   Direct3DDriverDescription broken{.available = false, .failure = E_FAIL};
   Direct3DDriverDescription lowLevel{.available = true, .maxFeatureLevel = 0xa000, .videoSupport = true};
   Direct3DDriverDescription noBgra{.available = true, .videoSupport = true, .bgraSupport = false};
+  using Drivers = std::array<Direct3DDriverDescription, 6>;
+  const Drivers standard = DefaultMachine().direct3d.drivers;
+  const auto only = [](std::size_t type, Direct3DDriverDescription d) {
+    Drivers drivers{};
+    drivers[type] = d;
+    return drivers;
+  };
   const struct {
     const char* what;
-    std::map<std::uint32_t, Direct3DDriverDescription> drivers;
+    Drivers drivers;
     D3D_DRIVER_TYPE type;
     UINT flags;
     HRESULT expected;
     D3D_FEATURE_LEVEL level;
   } cases[] = {
-      {"default hardware, video flags", Direct3DDescription{}.drivers, D3D_DRIVER_TYPE_HARDWARE, kVideoFlags, S_OK,
-       D3D_FEATURE_LEVEL_11_1},
-      {"default WARP, no flags", Direct3DDescription{}.drivers, D3D_DRIVER_TYPE_WARP, 0, S_OK, D3D_FEATURE_LEVEL_11_1},
-      {"hardware without video, video flags", {{1, noVideo}}, D3D_DRIVER_TYPE_HARDWARE, kVideoFlags,
+      {"default hardware, video flags", standard, D3D_DRIVER_TYPE_HARDWARE, kVideoFlags, S_OK, D3D_FEATURE_LEVEL_11_1},
+      {"default WARP, no flags", standard, D3D_DRIVER_TYPE_WARP, 0, S_OK, D3D_FEATURE_LEVEL_11_1},
+      {"hardware without video, video flags", only(1, noVideo), D3D_DRIVER_TYPE_HARDWARE, kVideoFlags,
        DXGI_ERROR_UNSUPPORTED, {}},
-      {"hardware without video, no flags", {{1, noVideo}}, D3D_DRIVER_TYPE_HARDWARE, 0, S_OK, D3D_FEATURE_LEVEL_11_1},
-      {"hardware without BGRA, video flags", {{1, noBgra}}, D3D_DRIVER_TYPE_HARDWARE, kVideoFlags,
+      {"hardware without video, no flags", only(1, noVideo), D3D_DRIVER_TYPE_HARDWARE, 0, S_OK, D3D_FEATURE_LEVEL_11_1},
+      {"hardware without BGRA, video flags", only(1, noBgra), D3D_DRIVER_TYPE_HARDWARE, kVideoFlags,
        DXGI_ERROR_UNSUPPORTED, {}},
-      {"broken hardware", {{1, broken}}, D3D_DRIVER_TYPE_HARDWARE, 0, E_FAIL, {}},
-      {"no WARP listed", {}, D3D_DRIVER_TYPE_WARP, 0, DXGI_ERROR_UNSUPPORTED, {}},
-      {"first reachable level", {{1, lowLevel}}, D3D_DRIVER_TYPE_HARDWARE, kVideoFlags, S_OK, D3D_FEATURE_LEVEL_10_0},
-      {"debug flag without the SDK layers", Direct3DDescription{}.drivers, D3D_DRIVER_TYPE_HARDWARE,
-       D3D11_CREATE_DEVICE_DEBUG, DXGI_ERROR_SDK_COMPONENT_MISSING, {}},
+      {"broken hardware", only(1, broken), D3D_DRIVER_TYPE_HARDWARE, 0, E_FAIL, {}},
+      {"no WARP described", Drivers{}, D3D_DRIVER_TYPE_WARP, 0, DXGI_ERROR_UNSUPPORTED, {}},
+      {"first reachable level", only(1, lowLevel), D3D_DRIVER_TYPE_HARDWARE, kVideoFlags, S_OK, D3D_FEATURE_LEVEL_10_0},
+      {"debug flag without the SDK layers", standard, D3D_DRIVER_TYPE_HARDWARE, D3D11_CREATE_DEVICE_DEBUG,
+       DXGI_ERROR_SDK_COMPONENT_MISSING, {}},
   };
   for (const auto& c : cases) {
     Machine m = DefaultMachine();

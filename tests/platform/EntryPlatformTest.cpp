@@ -1,12 +1,11 @@
-// The platform calls of the program entry: the token, COM, the loader and the string table, as the
-// machine describes them.
+// The platform calls of the program entry: the token, COM and the loader, as the machine describes them.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "platform/Com.h"
 #include "platform/MachineProfile.h"
-#include "platform/Modules.h"
+#include "platform/Loader.h"
 #include "platform/ProcessExit.h"
 #include "platform/ProcessToken.h"
 
@@ -82,24 +81,7 @@ TEST(Com, TheMachineCanMakeEachCallFail) {
   }).join();
 }
 
-TEST(Modules, StringTableInBothForms) {
-  Machine m = DefaultMachine();
-  m.stringTable = {{102, L"Korvo"}};
-  ScopedMachine scoped(m);
-
-  const wchar_t* mapped = nullptr;
-  ASSERT_EQ(LoadStringW(ProgramImageBase(), 102, reinterpret_cast<wchar_t*>(&mapped), 0), 5);
-  EXPECT_EQ(std::wstring(mapped, 5), L"Korvo");
-
-  wchar_t buffer[4];
-  EXPECT_EQ(LoadStringW(ProgramImageBase(), 102, buffer, 4), 3);
-  EXPECT_STREQ(buffer, L"Kor");
-
-  EXPECT_EQ(LoadStringW(ProgramImageBase(), 103, reinterpret_cast<wchar_t*>(&mapped), 0), 0);
-  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
-}
-
-TEST(Modules, ALibraryFailsOnlyWhenTheMachineSaysSo) {
+TEST(Loader, ALibraryFailsOnlyWhenTheMachineSaysSo) {
   Machine m = DefaultMachine();
   m.libraryLoadErrors = {{L"Microsoft.WindowsAppRuntime.dll", ERROR_MOD_NOT_FOUND}};
   ScopedMachine scoped(m);
@@ -130,11 +112,11 @@ TEST(MachineProfile, ProcessAndDeviceSectionsOverlayTheDefault) {
   EXPECT_EQ(m.com.mtaUsage, S_OK);
   EXPECT_EQ(m.libraryLoadErrors.at(L"Microsoft.WindowsAppRuntime.dll"), ERROR_MOD_NOT_FOUND);
   EXPECT_EQ(m.direct3d.deviceManagerLock, E_FAIL);
-  const auto& hardware = m.direct3d.drivers.at(1);
+  const auto& hardware = m.direct3d.drivers[1];
   EXPECT_TRUE(hardware.available);  // kept from the default
   EXPECT_FALSE(hardware.videoSupport);
   EXPECT_EQ(hardware.maxFeatureLevel, 0xa100u);
-  EXPECT_FALSE(m.direct3d.drivers.at(5).available);
+  EXPECT_FALSE(m.direct3d.drivers[5].available);
 }
 
 TEST(MachineProfile, ProcessSectionMistakesNameTheirPlace) {

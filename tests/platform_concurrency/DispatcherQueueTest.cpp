@@ -29,9 +29,12 @@ TEST_F(DispatcherQueueTest, HigherPriorityRunsFirst) {
   ui.Queue()->TryEnqueue(DispatcherQueuePriority::Low, [&] { order.push_back(3); });
   ui.Queue()->TryEnqueue(DispatcherQueuePriority::Normal, [&] { order.push_back(2); });
   ui.Queue()->TryEnqueue(DispatcherQueuePriority::High, [&] { order.push_back(1); });
+  // Last of the low ones, so it runs after everything above (a normal item queued later would not).
+  std::promise<void> drained;
+  ui.Queue()->TryEnqueue(DispatcherQueuePriority::Low, [&] { drained.set_value(); });
   gate.set_value();
-  ui.Run([] {});
-  ui.Run([] {});
+  auto done = drained.get_future();
+  ASSERT_TRUE(Ready(done));
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 

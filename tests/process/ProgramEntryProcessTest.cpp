@@ -59,18 +59,18 @@ class KorvoProcessTest : public ::testing::Test {
   }
 
   std::unique_ptr<ProgramRun> Korvo(std::vector<std::string> args = {}, std::map<std::string, std::string> env = {}) {
-    args.insert(args.begin(), KORVO_PROGRAM_PATH);
+    args.insert(args.begin(), KORVO_PROGRAM);
     return std::make_unique<ProgramRun>(std::move(args), Env(std::move(env)));
   }
 
   std::unique_ptr<ProgramRun> Activate(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    args.insert(args.begin(), KORVO_ACTIVATE_PATH);
+    args.insert(args.begin(), KORVO_ACTIVATE);
     return std::make_unique<ProgramRun>(std::move(args), Env(std::move(env)));
   }
 
   std::unique_ptr<ProgramRun> StartOwner(std::map<std::string, std::string> env = {}) {
     auto owner = Korvo({}, std::move(env));
-    EXPECT_TRUE(owner->WaitForErr(kOwnerLine)) << owner->Err();
+    EXPECT_TRUE(owner->WaitForOut(kOwnerLine)) << owner->Out() << owner->Err();
     return owner;
   }
 
@@ -115,7 +115,7 @@ TEST_F(KorvoProcessTest, WithoutTheRuntimeLibraryTheLoadersErrorIsTheExitCode) {
 
 TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) {
   auto owner = StartOwner();
-  const std::string program = KORVO_PROGRAM_PATH;
+  const std::string program = KORVO_PROGRAM;
   const std::vector<std::string> launchArgs = {"/url", "https://example.com/watch?v=1&t=\"2\" x", "ünï ✓", "", "tail\\"};
   std::vector<std::wstring> launchArgv = {FromUtf8(program)};
   for (const auto& a : launchArgs) launchArgv.push_back(FromUtf8(a));
@@ -135,7 +135,7 @@ TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) 
   for (const auto& c : cases) {
     auto second = c.launcherArgs.empty() ? Korvo(launchArgs) : Activate(c.launcherArgs);
     EXPECT_EQ(second->Wait(), 0) << second->Err();
-    EXPECT_EQ(second->Err().find(kOwnerLine), std::string::npos) << second->Err();
+    EXPECT_EQ(second->Out() + second->Err(), "");  // it forwards and ends; it starts nothing
     EXPECT_TRUE(owner->WaitForErr(ReceivedLine(*c.expected))) << owner->Err();
   }
   owner->Signal(SIGINT);

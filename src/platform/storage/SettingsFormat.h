@@ -1,0 +1,29 @@
+// The text of a local-settings file: JSON that names every value's type, so that a value reads back
+// with exactly the type it was stored with. Pure functions; any thread.
+//
+//   { "format": "korvo local settings", "version": 1,
+//     "values": { "AgreedToEULA": { "type": "Boolean", "value": true } },
+//     "containers": { "Restrictions": { "values": { ... }, "containers": { ... } } } }
+//
+// Single and Double values that JSON cannot hold as numbers are written as "NaN", "Infinity" and
+// "-Infinity".
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/storage/SettingsNode.h"
+
+namespace pal {
+
+class SettingsFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string EncodeSettings(const SettingsNode& root);
+// Throws SettingsFormatError naming the first fault when the text is not such a document.
+SettingsNode DecodeSettings(std::string_view text);
+
+}  // namespace pal

@@ -1,0 +1,251 @@
+#include "platform/storage/SettingsStore.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "platform/Errors.h"
+#include "platform/FailureLog.h"
+#include "platform/Text.h"
+#include "platform/storage/SettingsFormat.h"
+
+namespace pal {
+namespace {
+
+// No settings file of a real package comes near this (values are at most 8 KB); a larger file is
+// damage, and reading it whole would only exhaust memory.
+constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr DWORD ERROR_DISK_FULL = 112;
+
+HRESULT HrFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case EACCES:
+    case EPERM:
+    case EROFS: return E_ACCESSDENIED;
+    case ENOSPC:
+    case EDQUOT: return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    case ENOMEM: return E_OUTOFMEMORY;
+    default: return E_FAIL;
+  }
+}
+
+[[noreturn]] void ThrowErrno(int error, std::string_view what, const std::filesystem::path& path,
+                             SourceLocation where = SourceLocation::current()) {
+  ThrowHrMsg(HrFromErrno(error), FromUtf8(fmt::format("local settings: {} {}: {}", what, path.string(),
+                                                      std::strerror(error))),
+             where);
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// The exclusive lock of one store, honoured by every process (and every thread: each holder opens the
+// lock file on its own, and flock locks of separate opens exclude each other).
+class StoreLock {
+ public:
+  explicit StoreLock(const std::filesystem::path& lockFile)
+      : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_.get() < 0) ThrowErrno(errno, "cannot open the lock file", lockFile);
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) ThrowErrno(errno, "cannot lock", lockFile);
+    }
+  }
+  // Closing the descriptor releases the lock.
+
+ private:
+  FileDescriptor fd_;
+};
+
+void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, "cannot write", path);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) ThrowErrno(errno, "cannot open the folder", folder);
+  if (::fsync(dir.get()) != 0 && errno != EINVAL) ThrowErrno(errno, "cannot flush the folder", folder);
+}
+
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  return text;
+}
+
+}  // namespace
+
+bool IsValidPackageFamilyName(std::wstring_view familyName) {
+  if (familyName.empty() || familyName.size() > 255 || familyName.front() == L'.') return false;
+  for (wchar_t c : familyName) {
+    const bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' ||
+                    c == L'-' || c == L'_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+SettingsStore::SettingsStore(const std::filesystem::path& dataRoot, std::wstring_view familyName)
+    : family_(familyName) {
+  if (!IsValidPackageFamilyName(familyName))
+    ThrowHrMsg(E_INVALIDARG, fmt::format(L"local settings: \"{}\" is no package family name", familyName));
+  folder_ = dataRoot / "Packages" / ToUtf8(familyName) / "Settings";
+  file_ = folder_ / "settings.json";
+  lockFile_ = folder_ / "settings.lock";
+  tempFile_ = folder_ / "settings.json.tmp";
+}
+
+SettingsStore::LoadResult SettingsStore::Load(SettingsNode& out, std::string& problem) const {
+  FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return LoadResult::Missing;
+    ThrowErrno(errno, "cannot open", file_);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) ThrowErrno(errno, "cannot examine", file_);
+  if (!S_ISREG(info.st_mode)) {
+    problem = "it is not a regular file";
+    return LoadResult::Unreadable;
+  }
+  if (info.st_size > kMaxFileBytes) {
+    problem = fmt::format("it is larger than {} bytes", kMaxFileBytes);
+    return LoadResult::Unreadable;
+  }
+  std::string text;
+  char chunk[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, "cannot read", file_);
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+    if (text.size() > static_cast<std::size_t>(kMaxFileBytes)) {
+      problem = fmt::format("it is larger than {} bytes", kMaxFileBytes);
+      return LoadResult::Unreadable;
+    }
+  }
+  try {
+    out = DecodeSettings(text);
+    return LoadResult::Loaded;
+  } catch (const SettingsFormatError& e) {
+    problem = e.what();
+    return LoadResult::Unreadable;
+  }
+}
+
+SettingsNode SettingsStore::Read() const {
+  SettingsNode node;
+  std::string problem;
+  switch (Load(node, problem)) {
+    case LoadResult::Loaded: return node;
+    case LoadResult::Missing: return {};
+    case LoadResult::Unreadable: break;
+  }
+  // Look again under the lock: another process may have dealt with the file meanwhile, and only one
+  // may move it aside.
+  StoreLock lock(lockFile_);
+  return LoadOrMoveAside();
+}
+
+SettingsNode SettingsStore::LoadOrMoveAside() const {
+  SettingsNode node;
+  std::string problem;
+  switch (Load(node, problem)) {
+    case LoadResult::Loaded: return node;
+    case LoadResult::Missing: return {};
+    case LoadResult::Unreadable: MoveAside(problem); return {};
+  }
+  return {};
+}
+
+void SettingsStore::Update(const std::function<bool(SettingsNode&)>& change) const {
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  if (ec) ThrowErrno(ec.value(), "cannot create the folder", folder_);
+  StoreLock lock(lockFile_);
+  SettingsNode node = LoadOrMoveAside();
+  if (change(node)) WriteDurably(EncodeSettings(node));
+}
+
+void SettingsStore::WriteDurably(const std::string& text) const {
+  FileDescriptor fd(::open(tempFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (fd.get() < 0) ThrowErrno(errno, "cannot create", tempFile_);
+  try {
+    WriteAll(fd.get(), text, tempFile_);
+    if (::fsync(fd.get()) != 0) ThrowErrno(errno, "cannot flush", tempFile_);
+    if (::close(fd.release()) != 0) ThrowErrno(errno, "cannot close", tempFile_);
+    if (::rename(tempFile_.c_str(), file_.c_str()) != 0) ThrowErrno(errno, "cannot replace", file_);
+  } catch (...) {
+    ::unlink(tempFile_.c_str());
+    throw;
+  }
+  SyncFolder(folder_);
+}
+
+void SettingsStore::MoveAside(const std::string& problem) const {
+  const std::string base = fmt::format("{}.unreadable-{}-{}", file_.string(), UtcStamp(), ::getpid());
+  std::string target = base;
+  for (int attempt = 2;; ++attempt) {
+    if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) break;
+    if (errno == EEXIST) {
+      target = fmt::format("{}-{}", base, attempt);
+      continue;
+    }
+    if (errno == EINVAL || errno == ENOSYS) {
+      // A file system without no-replace renames: look first (we hold the store's lock).
+      struct stat existing {};
+      if (::lstat(target.c_str(), &existing) == 0) {
+        target = fmt::format("{}-{}", base, attempt);
+        continue;
+      }
+      if (::rename(file_.c_str(), target.c_str()) == 0) break;
+    }
+    ThrowErrno(errno, fmt::format("cannot move aside the unreadable settings file ({}):", problem), file_);
+  }
+  SyncFolder(folder_);
+  std::string line = fmt::format(
+      "local settings of {}: {} cannot be read back ({}); moved it aside to {} and started from empty settings",
+      ToUtf8(family_), file_.string(), problem, target);
+  // The problem may quote names from the damaged file: keep the report on one line.
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  LogFailure(HRESULT_FROM_WIN32(ERROR_INVALID_DATA), FromUtf8(line));
+}
+
+}  // namespace pal

@@ -1,0 +1,319 @@
+#include "platform/ui/Terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <future>
+
+#include "platform/Machine.h"
+#include "platform/Text.h"
+
+namespace pal {
+namespace {
+
+std::mutex g_currentMutex;
+std::shared_ptr<Terminal>* g_current = nullptr;  // guarded by g_currentMutex; never destroyed
+
+std::shared_ptr<Terminal> MakeStandardTerminal() {
+  // The standard terminal lives until the process ends: its reader may be blocked in a read at exit.
+  static Terminal* standard = new Terminal({0, 1, ::isatty(0) == 1});
+  return std::shared_ptr<Terminal>(standard, [](Terminal*) {});
+}
+
+std::wstring Trim(std::wstring_view text) {
+  const auto first = text.find_first_not_of(L" \t\r\n");
+  if (first == std::wstring_view::npos) return {};
+  const auto last = text.find_last_not_of(L" \t\r\n");
+  return std::wstring(text.substr(first, last - first + 1));
+}
+
+std::wstring ButtonList(const DialogRequest& request) {
+  std::wstring list;
+  for (std::size_t i = 0; i < request.buttons.size(); ++i) {
+    if (!list.empty()) list += L"  ";
+    list += L"[" + std::to_wstring(i + 1) + L"] " + request.buttons[i].text;
+  }
+  return list.empty() ? L"(no buttons)" : list;
+}
+
+std::wstring Heading(const DialogRequest& request) {
+  std::wstring heading = request.kind;
+  if (!request.icon.empty()) heading += L" [" + request.icon + L"]";
+  return heading + L" \"" + request.title + L"\":";
+}
+
+std::wstring AnswerText(const DialogRequest& request, int index) {
+  if (index == kDismissed) return L"dismissed without a button";
+  return L"[" + std::to_wstring(index + 1) + L"] " + request.buttons[static_cast<std::size_t>(index)].text;
+}
+
+std::wstring Prompt(const DialogRequest& request) {
+  if (request.buttons.empty()) return L"  press Enter to close it";
+  return L"  choose 1-" + std::to_wstring(request.buttons.size()) + L" or a button's name:";
+}
+
+}  // namespace
+
+std::shared_ptr<Terminal> Terminal::Current() {
+  std::lock_guard lock(g_currentMutex);
+  if (g_current == nullptr) g_current = new std::shared_ptr<Terminal>(MakeStandardTerminal());
+  return *g_current;
+}
+
+std::shared_ptr<Terminal> Terminal::Install(std::shared_ptr<Terminal> terminal) {
+  if (!terminal) terminal = MakeStandardTerminal();
+  std::lock_guard lock(g_currentMutex);
+  if (g_current == nullptr) g_current = new std::shared_ptr<Terminal>(MakeStandardTerminal());
+  return std::exchange(*g_current, std::move(terminal));
+}
+
+Terminal::Terminal(Options options) : options_(options) {
+  if (::pipe2(stopPipe_, O_CLOEXEC) != 0) stopPipe_[0] = stopPipe_[1] = -1;
+}
+
+Terminal::~Terminal() {
+  if (reader_.joinable()) {
+    const char stop = 's';
+    [[maybe_unused]] auto written = ::write(stopPipe_[1], &stop, 1);
+    reader_.join();
+  }
+  // Questions still open when the terminal goes are answered, so that nobody waits on them.
+  std::deque<Question> open;
+  {
+    std::lock_guard lock(mutex_);
+    open.swap(questions_);
+  }
+  for (auto& q : open) AnswerByPolicy(std::move(q.request), q.answer, L"the terminal was closed");
+  for (int fd : stopPipe_)
+    if (fd >= 0) ::close(fd);
+}
+
+void Terminal::PrintLine(std::wstring_view line) {
+  std::string bytes = ToUtf8(line);
+  bytes += '\n';
+  std::lock_guard lock(outputMutex_);
+  if (keepTranscript_) transcript_.emplace_back(line);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::write(options_.outputFd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a closed output loses the line, never the program
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool Terminal::IsInteractive() const { return options_.interactive; }
+
+std::vector<DialogRecord> Terminal::Dialogs() const {
+  std::lock_guard lock(outputMutex_);
+  return dialogs_;
+}
+
+std::vector<std::wstring> Terminal::Transcript() const {
+  std::lock_guard lock(outputMutex_);
+  return transcript_;
+}
+
+void Terminal::KeepTranscript(bool keep) {
+  std::lock_guard lock(outputMutex_);
+  keepTranscript_ = keep;
+}
+
+bool Terminal::MatchAnswer(const DialogRequest& request, std::wstring_view text, int& index) {
+  const std::wstring answer = Trim(text);
+  if (EqualsIgnoreCase(answer, L"none")) {
+    index = kDismissed;
+    return true;
+  }
+  if (!answer.empty() && answer.find_first_not_of(L"0123456789") == std::wstring::npos && answer.size() < 4) {
+    const auto number = std::stoul(answer);
+    if (number >= 1 && number <= request.buttons.size()) {
+      index = static_cast<int>(number - 1);
+      return true;
+    }
+    return false;
+  }
+  for (std::size_t i = 0; i < request.buttons.size(); ++i) {
+    const auto& button = request.buttons[i];
+    if (EqualsIgnoreCase(answer, button.role) || (!button.text.empty() && EqualsIgnoreCase(answer, button.text))) {
+      index = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+int Terminal::PolicyAnswer(const DialogRequest& request, std::wstring* source) {
+  const auto machine = CurrentMachine();
+  std::wstring answer, from;
+  if (auto it = machine->ui.dialogAnswers.find(request.title); it != machine->ui.dialogAnswers.end()) {
+    answer = it->second;
+    from = L"machine profile, ui/dialogAnswers";
+  } else if (const char* env = std::getenv("KORVO_DIALOG_ANSWER"); env != nullptr && *env != '\0') {
+    answer = FromUtf8(env);
+    from = L"KORVO_DIALOG_ANSWER";
+  } else if (!machine->ui.dialogAnswer.empty()) {
+    answer = machine->ui.dialogAnswer;
+    from = L"machine profile, ui/dialogAnswer";
+  } else {
+    answer = L"none";
+    from = L"default";
+  }
+  int index = kDismissed;
+  if (!MatchAnswer(request, answer, index)) {
+    index = kDismissed;
+    from += L"; \"" + answer + L"\" names no offered button";
+  } else {
+    from += L": " + answer;
+  }
+  if (source != nullptr) *source = std::move(from);
+  return index;
+}
+
+void Terminal::Record(const DialogRequest& request, int answer, bool byPolicy) {
+  std::lock_guard lock(outputMutex_);
+  dialogs_.push_back({request, answer, byPolicy});
+}
+
+void Terminal::PrintQuestion(const DialogRequest& request) {
+  PrintLine(Heading(request));
+  for (std::size_t start = 0; start <= request.message.size();) {
+    const auto end = request.message.find(L'\n', start);
+    PrintLine(L"  " + request.message.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+    if (end == std::wstring::npos) break;
+    start = end + 1;
+  }
+  PrintLine(L"  " + ButtonList(request));
+}
+
+void Terminal::AnswerByPolicy(DialogRequest request, const std::function<void(int)>& answer, std::wstring_view why) {
+  std::wstring source;
+  const int index = PolicyAnswer(request, &source);
+  PrintQuestion(request);
+  PrintLine(L"  " + std::wstring(why) + L"; answered by policy (" + source + L"): " + AnswerText(request, index));
+  Record(request, index, true);
+  if (answer) answer(index);
+}
+
+void Terminal::Submit(DialogRequest request, std::function<void(int)> answer) {
+  std::unique_lock lock(mutex_);
+  if (!options_.interactive || inputClosed_) {
+    lock.unlock();
+    AnswerByPolicy(std::move(request), answer,
+                   options_.interactive ? L"the terminal's input is closed" : L"no terminal is attached");
+    return;
+  }
+  const bool first = questions_.empty();
+  if (first) {
+    PrintQuestion(request);
+    PrintLine(Prompt(request));
+  }
+  questions_.push_back({std::move(request), std::move(answer)});
+  EnsureReader();
+}
+
+IAsyncOperation<int> Terminal::AskAsync(DialogRequest request) {
+  auto [operation, completer] = MakePendingOperation<int>();
+  auto done = std::make_shared<AsyncCompleter<int>>(std::move(completer));
+  Submit(std::move(request), [done](int index) { done->Complete(index); });
+  return operation;
+}
+
+int Terminal::Ask(DialogRequest request) {
+  auto answered = std::make_shared<std::promise<int>>();
+  auto future = answered->get_future();
+  Submit(std::move(request), [answered](int index) { answered->set_value(index); });
+  return future.get();
+}
+
+int Terminal::Inform(DialogRequest request) {
+  const int index = request.buttons.empty() ? kDismissed : 0;
+  std::wstring line = Heading(request) + L" " + request.message;
+  PrintLine(line);
+  Record(request, index, false);
+  return index;
+}
+
+void Terminal::SetLineHandler(std::function<void(std::wstring)> handler) {
+  std::lock_guard lock(mutex_);
+  const bool wanted = static_cast<bool>(handler);
+  lineHandler_ = std::move(handler);
+  if (wanted && options_.interactive && !inputClosed_) EnsureReader();
+}
+
+void Terminal::EnsureReader() {
+  if (!reader_.joinable() && stopPipe_[0] >= 0) reader_ = std::thread([this] { ReaderLoop(); });
+}
+
+void Terminal::ReaderLoop() {
+  std::string pending;
+  for (;;) {
+    pollfd fds[2] = {{options_.inputFd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      OnInputClosed();
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents == 0) continue;
+    char chunk[512];
+    const auto n = ::read(options_.inputFd, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      OnInputClosed();
+      return;
+    }
+    pending.append(chunk, static_cast<std::size_t>(n));
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+      std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      OnLine(FromUtf8(line));
+    }
+    // A line without end that grows without bound is taken as it stands.
+    if (pending.size() > 4096) OnLine(FromUtf8(std::exchange(pending, {})));
+  }
+}
+
+void Terminal::OnLine(std::wstring line) {
+  std::unique_lock lock(mutex_);
+  if (questions_.empty()) {
+    auto handler = lineHandler_;
+    lock.unlock();
+    if (handler) handler(Trim(line));
+    return;
+  }
+  auto& front = questions_.front();
+  int index = kDismissed;
+  const bool valid = front.request.buttons.empty() ||
+                     (MatchAnswer(front.request, line, index) && index != kDismissed);
+  if (!valid) {
+    PrintLine(L"  \"" + Trim(line) + L"\" is not one of the offered buttons");
+    PrintLine(Prompt(front.request));
+    return;
+  }
+  Question answered = std::move(front);
+  questions_.pop_front();
+  PrintLine(L"  answered on the terminal: " + AnswerText(answered.request, index));
+  if (!questions_.empty()) {
+    PrintQuestion(questions_.front().request);
+    PrintLine(Prompt(questions_.front().request));
+  }
+  lock.unlock();
+  Record(answered.request, index, false);
+  answered.answer(index);
+}
+
+void Terminal::OnInputClosed() {
+  std::deque<Question> open;
+  {
+    std::lock_guard lock(mutex_);
+    inputClosed_ = true;
+    open.swap(questions_);
+  }
+  for (auto& q : open) AnswerByPolicy(std::move(q.request), q.answer, L"the terminal's input is closed");
+}
+
+}  // namespace pal

@@ -1,0 +1,208 @@
+// The platform window as a model: title, content, bounds, visibility, activation and closing, shown as
+// status lines on the terminal. The app window (presenter, title, move-and-resize) and the native handle
+// belong to it. Windows are made and used on the UI thread; their events are raised there. A window
+// that closes while no other shown window is open ends the application, as the platform does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Events.h"
+#include "platform/Inspectable.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/UIElement.h"
+#include "platform/ui/WindowHandle.h"
+
+namespace pal {
+
+class Window;
+
+enum class WindowActivationState : int { CodeActivated = 0, Deactivated = 1, PointerActivated = 2 };
+
+class WindowActivatedEventArgs final : public IInspectable {
+ public:
+  explicit WindowActivatedEventArgs(pal::WindowActivationState state) : state_(state) {}
+  pal::WindowActivationState WindowActivationState() const { return state_; }
+  bool Handled() const { return handled_; }
+  void Handled(bool value) { handled_ = value; }
+
+ private:
+  pal::WindowActivationState state_;
+  bool handled_ = false;
+};
+
+class WindowEventArgs final : public IInspectable {
+ public:
+  bool Handled() const { return handled_; }
+  void Handled(bool value) { handled_ = value; }
+
+ private:
+  bool handled_ = false;
+};
+
+class WindowSizeChangedEventArgs final : public IInspectable {
+ public:
+  explicit WindowSizeChangedEventArgs(pal::Size size) : size_(size) {}
+  pal::Size Size() const { return size_; }
+
+ private:
+  pal::Size size_;
+};
+
+class WindowVisibilityChangedEventArgs final : public IInspectable {
+ public:
+  explicit WindowVisibilityChangedEventArgs(bool visible) : visible_(visible) {}
+  bool Visible() const { return visible_; }
+
+ private:
+  bool visible_;
+};
+
+enum class AppWindowPresenterKind : int { Default = 0, CompactOverlay = 1, FullScreen = 2, Overlapped = 3 };
+
+class AppWindowPresenter : public virtual IInspectable {
+ public:
+  explicit AppWindowPresenter(AppWindowPresenterKind kind) : kind_(kind) {}
+  AppWindowPresenterKind Kind() const { return kind_; }
+
+ private:
+  AppWindowPresenterKind kind_;
+};
+
+class OverlappedPresenter final : public AppWindowPresenter {
+ public:
+  OverlappedPresenter() : AppWindowPresenter(AppWindowPresenterKind::Overlapped) {}
+  bool IsMaximizable() const { return maximizable_; }
+  void IsMaximizable(bool value) { maximizable_ = value; }
+  bool IsMinimizable() const { return minimizable_; }
+  void IsMinimizable(bool value) { minimizable_ = value; }
+  bool IsResizable() const { return resizable_; }
+  void IsResizable(bool value) { resizable_ = value; }
+
+ private:
+  bool maximizable_ = true;
+  bool minimizable_ = true;
+  bool resizable_ = true;
+};
+
+// The windowing side of a window. It holds its window weakly: once the window is gone, every operation
+// fails with RO_E_CLOSED.
+class AppWindow final : public IInspectable {
+ public:
+  explicit AppWindow(std::weak_ptr<Window> window);
+
+  std::wstring Title() const;
+  void Title(std::wstring value);
+  void SetPresenter(AppWindowPresenterKind kind);
+  std::shared_ptr<AppWindowPresenter> Presenter() const { return presenter_; }
+  // Pixels; moves and resizes the window in one step.
+  void MoveAndResize(const RectInt32& rect);
+
+ private:
+  std::shared_ptr<Window> Owner() const;
+
+  std::weak_ptr<Window> window_;
+  std::shared_ptr<AppWindowPresenter> presenter_;
+};
+
+// The native side of a window (the platform's IWindowNative).
+class IWindowNative {
+ public:
+  virtual ~IWindowNative() = default;
+  virtual HWND WindowHandle() const = 0;
+};
+
+class Window : public virtual IInspectable, public IWindowNative, public std::enable_shared_from_this<Window> {
+ public:
+  using ActivatedHandler = std::function<void(ObjectPtr, std::shared_ptr<WindowActivatedEventArgs>)>;
+  using ClosedHandler = std::function<void(ObjectPtr, std::shared_ptr<WindowEventArgs>)>;
+  using SizeChangedHandler = std::function<void(ObjectPtr, std::shared_ptr<WindowSizeChangedEventArgs>)>;
+  using VisibilityChangedHandler = std::function<void(ObjectPtr, std::shared_ptr<WindowVisibilityChangedEventArgs>)>;
+
+  Window();
+  ~Window() override;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  std::wstring Title() const { return title_; }
+  void Title(std::wstring value);
+  std::shared_ptr<UIElement> Content() const { return content_; }
+  void Content(std::shared_ptr<UIElement> value);
+  Rect Bounds() const { return bounds_; }
+  bool Visible() const { return visible_; }
+  ObjectPtr SystemBackdrop() const { return backdrop_; }
+  void SystemBackdrop(ObjectPtr value) { backdrop_ = std::move(value); }
+  std::shared_ptr<pal::AppWindow> AppWindow();
+  HWND WindowHandle() const override { return handle_; }
+  bool IsClosed() const { return closed_; }
+  bool IsActive() const { return active_; }
+  // The window's number in status lines.
+  std::uint32_t Number() const { return number_; }
+
+  // Shows the window and makes it the active one. RO_E_CLOSED on a closed window.
+  void Activate();
+  // Closes the window unless OnClosing keeps it open; nothing on a closed window.
+  void Close();
+
+  EventToken Activated(ActivatedHandler handler) { return activated_.Add(std::move(handler)); }
+  void Activated(EventToken token) { activated_.Remove(token); }
+  EventToken Closed(ClosedHandler handler) { return closed_event_.Add(std::move(handler)); }
+  void Closed(EventToken token) { closed_event_.Remove(token); }
+  EventToken SizeChanged(SizeChangedHandler handler) { return sizeChanged_.Add(std::move(handler)); }
+  void SizeChanged(EventToken token) { sizeChanged_.Remove(token); }
+  EventToken VisibilityChanged(VisibilityChangedHandler handler) { return visibilityChanged_.Add(std::move(handler)); }
+  void VisibilityChanged(EventToken token) { visibilityChanged_.Remove(token); }
+
+  // What a person does to a window on a real screen, for tests and for the terminal's close request.
+  void UserActivate(WindowActivationState state);
+  void UserMoveAndResize(const Rect& bounds);
+  void UserSetVisible(bool visible);
+  void UserRequestClose() { Close(); }
+
+  // The open windows, oldest first.
+  static std::vector<std::shared_ptr<Window>> OpenWindows();
+  // The window of a native handle, or null.
+  static std::shared_ptr<Window> FromHandle(HWND handle);
+
+  std::wstring GetRuntimeClassName() const override { return L"Microsoft.UI.Xaml.Window"; }
+
+ protected:
+  // Asked before the window closes, by Close and by a user's close request; false keeps it open.
+  virtual bool OnClosing() { return true; }
+  // Told after the bounds changed, before SizeChanged is raised.
+  virtual void OnBoundsChanged(const Rect& previous, const Rect& now);
+  // Moves and resizes the window: SizeChanged when the size changed.
+  void SetBounds(const Rect& bounds);
+  // Prints one status line about the window.
+  void Status(std::wstring_view what) const;
+  ObjectPtr Self();
+
+ private:
+  friend class pal::AppWindow;
+  void SetVisible(bool visible);
+  void Deactivate();
+
+  const std::uint32_t number_;
+  const HWND handle_;
+  std::wstring title_;
+  std::shared_ptr<UIElement> content_;
+  ObjectPtr backdrop_;
+  Rect bounds_;
+  bool visible_ = false;
+  bool active_ = false;
+  bool shown_ = false;  // has been shown at least once
+  bool closing_ = false;
+  bool closed_ = false;
+  std::shared_ptr<pal::AppWindow> appWindow_;
+
+  Event<ObjectPtr, std::shared_ptr<WindowActivatedEventArgs>> activated_;
+  Event<ObjectPtr, std::shared_ptr<WindowEventArgs>> closed_event_;
+  Event<ObjectPtr, std::shared_ptr<WindowSizeChangedEventArgs>> sizeChanged_;
+  Event<ObjectPtr, std::shared_ptr<WindowVisibilityChangedEventArgs>> visibilityChanged_;
+};
+
+}  // namespace pal

@@ -1,0 +1,65 @@
+// Top-level windows as handles: the window-manager questions and requests that bringing a window to
+// the foreground involves. The windows of other programs and the foreground window come from the
+// machine; windows of this process get their handles from CreateWindowHandle, owned by the creating
+// thread (the window model's own handles are not known here yet).
+// Window state is process-wide and starts afresh from the machine whenever another machine is
+// installed. Any thread; calls are serialised.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Errors.h"
+#include "platform/ui/WindowHandle.h"
+
+namespace pal {
+
+using BOOL = std::int32_t;
+using LONG = std::int32_t;
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+
+constexpr int GWL_STYLE = -16;
+constexpr LONG WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr LONG WS_VISIBLE = 0x10000000;
+constexpr LONG WS_MINIMIZE = 0x20000000;
+
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
+
+// The thread that calls, as the window manager numbers threads.
+DWORD GetCurrentThreadId();
+
+HWND GetForegroundWindow();
+// The thread that owns the window (0 for an invalid handle); *lpdwProcessId, when asked, its process.
+DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
+// Attaches (or detaches) idAttach's input to idAttachTo's. Fails for one thread with itself, for a
+// thread id of no known thread, for a detach of threads that are not attached, and always on a
+// machine that refuses it.
+BOOL AttachThreadInput(DWORD idAttach, DWORD idAttachTo, BOOL fAttach);
+// Raises the window to the top; a visible window also becomes the foreground window when the calling
+// thread may set it (it owns the foreground window, its input is attached to that window's thread, or
+// there is no foreground window).
+BOOL BringWindowToTop(HWND hWnd);
+// Answers whether the window was visible before the call (not whether the call worked).
+BOOL ShowWindow(HWND hWnd, int nCmdShow);
+LONG GetWindowLongW(HWND hWnd, int nIndex);
+BOOL IsWindow(HWND hWnd);
+BOOL IsIconic(HWND hWnd);
+BOOL IsWindowVisible(HWND hWnd);
+// Under the same rule as BringWindowToTop; FALSE when the calling thread may not set the foreground.
+BOOL SetForegroundWindow(HWND hWnd);
+
+// A handle for a new window of this process, owned by the calling thread.
+HWND CreateWindowHandle(bool visible, bool minimized);
+BOOL DestroyWindow(HWND hWnd);
+
+}  // namespace pal

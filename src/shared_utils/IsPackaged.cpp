@@ -1,0 +1,20 @@
+#include <cstdint>
+#include <string>
+
+#include "platform/Errors.h"
+#include "platform/FailureLog.h"
+#include "platform/InitOnce.h"
+#include "platform/Package.h"
+#include "shared_utils/DeploymentUtils.h"
+
+bool IsPackaged() {
+  static pal::InitOnce<bool> packaged;
+  return packaged.Get([] {
+    std::uint32_t length = 0;
+    const pal::DWORD rc = pal::GetCurrentPackageFullName(&length, nullptr);
+    if (rc == pal::ERROR_INSUFFICIENT_BUFFER) return true;
+    if (rc != pal::APPMODEL_ERROR_NO_PACKAGE)
+      pal::LogFailure(pal::HRESULT_FROM_WIN32(rc), L"GetCurrentPackageFullName rc=" + std::to_wstring(static_cast<std::int32_t>(rc)));
+    return false;
+  });
+}

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/MachineProfile.h"
+#include "support/TempDir.h"
+
+using namespace pal;
+
+namespace {
+
+struct BadProfile {
+  const char* text;
+  const char* line;  // the whole error line
+};
+
+const BadProfile kBadProfiles[] = {
+    {"", "machine profile p.json: at line 1, column 1: expected well-formed JSON"},
+    {"{\"os\": {\"build\": 1,}}", "machine profile p.json: at line 1, column 20: expected well-formed JSON"},
+    {"[]", "machine profile p.json: at /: expected an object, found array []"},
+    {R"({"os": {"build": -1}})", "machine profile p.json: at /os/build: expected an unsigned 32-bit number, found number -1"},
+    {R"({"os": {"build": 4294967296}})",
+     "machine profile p.json: at /os/build: expected an unsigned 32-bit number, found number 4294967296"},
+    {R"({"os": {"biuld": 1}})",
+     "machine profile p.json: at /os/biuld: unknown member; expected one of: major, minor, build, nativeMachine"},
+    {R"({"pakage": null})",
+     "machine profile p.json: at /pakage: unknown member; expected one of: description, os, package, "
+     "packageFullNameQueryResult, userPackages, stringTable, moduleFileName, resourcesFile"},
+    {R"({"package": {"name": "A", "version": "1.0.0.0"}})",
+     "machine profile p.json: at /package: expected a member \"publisherId\", found object "
+     "{\"name\":\"A\",\"version\":\"1.0.0.0\"}"},
+    {R"({"package": {"name": "A", "publisherId": "p", "version": "1.2.3"}})",
+     "machine profile p.json: at /package/version: expected a version text \"Major.Minor.Build.Revision\" of numbers "
+     "up to 65535, found string \"1.2.3\""},
+    {R"({"package": {"name": "A", "publisherId": "p", "version": "1.0.0.65536"}})",
+     "machine profile p.json: at /package/version: expected a version text \"Major.Minor.Build.Revision\" of numbers "
+     "up to 65535, found string \"1.0.0.65536\""},
+    {R"({"userPackages": {}})", "machine profile p.json: at /userPackages: expected an array, found object {}"},
+    {R"({"userPackages": [{"name": 7, "publisherId": "p", "version": "1.0.0.0"}]})",
+     "machine profile p.json: at /userPackages/0/name: expected a string, found number 7"},
+    {R"({"stringTable": {"x": "a"}})", "machine profile p.json: at /stringTable/x: expected a string id from 0 to 65535 as key"},
+    {R"({"stringTable": {"65536": "a"}})",
+     "machine profile p.json: at /stringTable/65536: expected a string id from 0 to 65535 as key"},
+    {R"({"stringTable": {"102": 5}})", "machine profile p.json: at /stringTable/102: expected a string, found number 5"},
+    {R"({"packageFullNameQueryResult": "122"})",
+     "machine profile p.json: at /packageFullNameQueryResult: expected an unsigned 32-bit number, found string \"122\""},
+    {R"({"resourcesFile": false})", "machine profile p.json: at /resourcesFile: expected a string, found boolean false"},
+};
+
+}  // namespace
+
+TEST(MachineProfile, EveryMistakeStopsWithOneLineNamingFilePlaceAndExpectation) {
+  for (const auto& c : kBadProfiles) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseMachineProfile(c.text, "p.json", "/profiles");
+      ADD_FAILURE() << "accepted";
+    } catch (const ProfileError& e) {
+      const std::string line = e.what();
+      EXPECT_EQ(line.find('\n'), std::string::npos);
+      // Parse errors append the parser's own words after the expectation.
+      EXPECT_EQ(line.substr(0, std::string(c.line).size()), c.line);
+    }
+  }
+}
+
+TEST(MachineProfile, AMissingFileIsNamed) {
+  try {
+    LoadMachineProfile("/nonexistent/korvo/machine.json");
+    FAIL();
+  } catch (const ProfileError& e) {
+    EXPECT_STREQ(e.what(), "machine profile /nonexistent/korvo/machine.json: cannot be read: expected a readable JSON file");
+  }
+}
+
+TEST(MachineProfile, AProfileOverlaysTheDefaultAndResolvesTheResourceFileBesideIt) {
+  testing_support::TempDir dir;
+  const auto file = dir.Write("m.json", R"({"os": {"build": 19045}, "package": null, "resourcesFile": "res/r.json"})");
+  const Machine m = LoadMachineProfile(file);
+  EXPECT_EQ(m.os.build, 19045u);
+  EXPECT_EQ(m.os.nativeMachine, L"x64");  // untouched default
+  EXPECT_FALSE(m.currentPackage.has_value());
+  EXPECT_EQ(m.stringTable.at(102), L"Korvo");
+  EXPECT_EQ(m.resourcesFile, dir.Path() / "res" / "r.json");
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Text.h"
+
+using namespace pal;
+
+namespace {
+
+struct Utf8Case {
+  const char* what;
+  std::string bytes;
+  std::wstring lenient;  // what FromUtf8 makes of it
+  bool valid;            // whether TryFromUtf8 accepts it
+};
+
+const Utf8Case kUtf8Cases[] = {
+    {"ascii", "Korvo", L"Korvo", true},
+    {"two-byte", "caf\xC3\xA9", L"caf\u00E9", true},
+    {"three-byte", "\xE6\x98\xA0\xE7\x94\xBB", L"\u6620\u753B", true},
+    {"four-byte", "\xF0\x9F\x8E\xAC!", L"\U0001F3AC!", true},
+    {"embedded NUL", std::string("a\0b", 3), std::wstring(L"a\0b", 3), true},
+    {"stray continuation byte", "a\x80z", L"a\uFFFDz", false},
+    {"invalid lead byte", "a\xFFz", L"a\uFFFDz", false},
+    {"truncated at the end", "ok\xC3", L"ok\uFFFD", false},
+    {"overlong slash", "\xC0\xAF", L"\uFFFD\uFFFD", false},
+    {"encoded surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD", false},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+};
+
+}  // namespace
+
+TEST(Text, Utf8DecodingReplacesBadSequencesAndTheStrictFormRejectsThem) {
+  for (const auto& c : kUtf8Cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FromUtf8(c.bytes), c.lenient);
+    std::wstring strict = L"untouched";
+    EXPECT_EQ(TryFromUtf8(c.bytes, strict), c.valid);
+    EXPECT_EQ(strict, c.valid ? c.lenient : L"untouched");
+    // Whatever came in, what goes back out is well-formed and decodes to the same text.
+    EXPECT_EQ(FromUtf8(ToUtf8(c.lenient)), c.lenient);
+    if (c.valid) {
+      EXPECT_EQ(ToUtf8(c.lenient), c.bytes);
+    }
+  }
+}
+
+TEST(Text, Utf8DecodingResynchronisesAfterATruncatedSequence) {
+  // A three-byte sequence cut short by an ASCII letter: the letter survives and the strict form refuses.
+  const std::wstring decoded = FromUtf8("x\xE2\x82y");
+  EXPECT_EQ(decoded.front(), L'x');
+  EXPECT_EQ(decoded.back(), L'y');
+  EXPECT_NE(decoded.find(L'\uFFFD'), std::wstring::npos);
+  std::wstring out;
+  EXPECT_FALSE(TryFromUtf8("x\xE2\x82y", out));
+}
+
+TEST(Text, Utf16RoundTripsPairsAndReplacesLoneSurrogates) {
+  struct Case {
+    const char* what;
+    std::u16string units;
+    std::wstring lenient;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"plain", u"Korvo \u00E9", L"Korvo \u00E9", true},
+      {"surrogate pair", u"\U0001F3AC", L"\U0001F3AC", true},
+      {"lone high at the end", std::u16string(u"a") + char16_t(0xD83C), L"a\uFFFD", false},
+      {"lone low", std::u16string(1, char16_t(0xDFAC)) + u"b", L"\uFFFDb", false},
+      {"high then a letter", std::u16string(1, char16_t(0xD83C)) + u"c", L"\uFFFDc", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FromUtf16(c.units), c.lenient);
+    std::wstring strict;
+    EXPECT_EQ(TryFromUtf16(c.units, strict), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(ToUtf16(c.lenient), c.units);
+    }
+  }
+  EXPECT_EQ(ToUtf16(L"\U0001F3AC"), (std::u16string{char16_t(0xD83C), char16_t(0xDFAC)}));
+}
+
+TEST(Text, WideTextThatIsNoUnicodeScalarLeavesAsReplacement) {
+  const std::wstring bad{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), L'b'};
+  EXPECT_EQ(ToUtf8(bad), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ToUtf16(bad), u"a\uFFFD\uFFFDb");
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <signal.h>
+
+#include "ProgramRun.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+using testing_support::ProgramResult;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+
+namespace {
+
+class KorvoStart : public ::testing::Test {
+ protected:
+  ProgramResult Run(const std::string& machineFile) {
+    return RunProgram(KORVO_PROGRAM, {}, {{"KORVO_MACHINE", machineFile}, {"KORVO_DATA", (dir_.Path() / "data").string()},
+                                          {"KORVO_DIAGNOSTICS", ""}});
+  }
+
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(KorvoStart, TheOwnerNamesItselfFromThePackagesResourcesAndEndsWithZeroOnSigterm) {
+  dir_.Write("r.json", R"({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": "Korvo Nightly"}}}})");
+  const struct {
+    std::string profile;
+    const char* line;
+  } cases[] = {
+      {"", "korvo: application display name: Korvo\n"},
+      {dir_.Write("m.json", R"({"resourcesFile": "r.json"})").string(), "korvo: application display name: Korvo Nightly\n"},
+  };
+  for (const auto& c : cases) {
+    process_tests::ProgramRun owner({KORVO_PROGRAM}, {{"KORVO_MACHINE", c.profile},
+                                                      {"KORVO_DATA", (dir_.Path() / "data").string()},
+                                                      {"XDG_RUNTIME_DIR", dir_.Path().string()}});
+    EXPECT_TRUE(owner.WaitForOut(c.line)) << owner.Out() << owner.Err();
+    EXPECT_TRUE(owner.WaitForOut("not built yet"));
+    owner.Signal(SIGTERM);
+    EXPECT_EQ(owner.Wait(), 0) << owner.Err();
+  }
+}
+
+TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
+  struct Case {
+    const char* what;
+    const char* profile;    // null: the profile file does not exist
+    const char* resources;  // written as r.json when not null
+    std::string line;       // the start of the one line on standard error, after the folder
+  };
+  const Case cases[] = {
+      {"missing profile", nullptr, nullptr, "m.json: cannot be read: expected a readable JSON file"},
+      {"malformed profile", "{\"os\": ", nullptr, "m.json: at line 1, column 8: expected well-formed JSON"},
+      {"wrong type in profile", R"({"os": {"build": "22631"}})", nullptr,
+       "m.json: at /os/build: expected an unsigned 32-bit number, found string \"22631\""},
+      {"missing resource file", R"({"resourcesFile": "absent.json"})", nullptr,
+       "absent.json: cannot be read: expected a readable JSON file"},
+      {"malformed resource file", R"({"resourcesFile": "r.json"})", "{\"maps\": [",
+       "r.json: at line 1, column 11: expected well-formed JSON"},
+      {"wrong type in resource file", R"({"resourcesFile": "r.json"})",
+       R"({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": null}}}})",
+       "r.json: at /maps/M/Resources/AppDisplayName: expected a string resource or an object of resources, found null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto profile = dir.Path() / "m.json";
+    if (c.profile != nullptr) dir.Write("m.json", c.profile);
+    if (c.resources != nullptr) dir.Write("r.json", c.resources);
+    const auto result = Run(profile.string());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    const std::string kind = c.line.starts_with("m.json") ? "machine profile " : "resource file ";
+    const std::string expected = kind + (dir.Path() / "").string() + c.line;
+    EXPECT_EQ(result.err.substr(0, expected.size()), expected) << result.err;
+    // One line, nothing else.
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+}

@@ -1,0 +1,160 @@
+// Settings shared between processes: concurrent writers, writers killed mid-write, and the settings
+// tool as a program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/PropertyValue.h"
+#include "platform/storage/ApplicationData.h"
+#include "platform/storage/SettingsFormat.h"
+#include "support/TempDataRoot.h"
+
+using namespace pal;
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::shared_ptr<ApplicationDataContainerSettings> Values() {
+  return ApplicationData::Current()->LocalSettings()->Values();
+}
+
+// Runs body in a child process; the child ends with 0 when body returns, 3 when it throws.
+template <typename Body>
+pid_t Spawn(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 0;
+    try {
+      body();
+    } catch (...) {
+      code = 3;
+    }
+    ::_exit(code);
+  }
+  return pid;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+}  // namespace
+
+TEST(SettingsBetweenProcesses, TwoProcessesUpdatingDifferentKeysLoseNothing) {
+  testing_support::TempDataRoot root;
+  constexpr int kWrites = 150;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  auto writer = [&](const wchar_t* prefix) {
+    return Spawn([&, prefix] {
+      char go;
+      if (::read(start[0], &go, 1) != 1) throw 1;
+      auto values = Values();
+      for (int i = 0; i < kWrites; ++i)
+        values->Insert(prefix + std::to_wstring(i), PropertyValue::CreateInt32(i));
+    });
+  };
+  const pid_t a = writer(L"a");
+  const pid_t b = writer(L"b");
+  ASSERT_EQ(::write(start[1], "gg", 2), 2);  // both start together
+  EXPECT_EQ(WaitFor(a), 0);
+  EXPECT_EQ(WaitFor(b), 0);
+  ::close(start[0]);
+  ::close(start[1]);
+
+  auto values = Values();
+  EXPECT_EQ(values->Size(), 2u * kWrites);
+  for (int i = 0; i < kWrites; ++i) {
+    EXPECT_EQ(TryUnbox<std::int32_t>(values->Lookup(L"a" + std::to_wstring(i))), i);
+    EXPECT_EQ(TryUnbox<std::int32_t>(values->Lookup(L"b" + std::to_wstring(i))), i);
+  }
+}
+
+TEST(SettingsBetweenProcesses, AWriterKilledAtAnyMomentLeavesAWholeFileHoldingAPrefixOfItsWrites) {
+  testing_support::TempDataRoot root;
+  const auto file = root.SettingsFile();
+  const std::wstring payload(3000, L'p');  // a larger file takes longer to write
+  int written = 0;                         // keys k0 .. k(written-1) are known to be stored
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    const int first = written;
+    const pid_t child = Spawn([&] {
+      ::close(acks[0]);
+      auto values = Values();
+      for (int i = first;; ++i) {
+        values->Insert(L"payload", PropertyValue::CreateString(payload + std::to_wstring(i)));
+        values->Insert(L"k" + std::to_wstring(i), PropertyValue::CreateInt32(i));
+        if (::write(acks[1], "+", 1) != 1) throw 1;
+      }
+    });
+    ::close(acks[1]);
+    // Let a few writes land (a different number each round), then kill in the middle of the next.
+    const int wanted = round % 4 + 1;
+    for (int got = 0; got < wanted;) {
+      char ack;
+      ASSERT_EQ(::read(acks[0], &ack, 1), 1);
+      ++got;
+    }
+    ::kill(child, SIGKILL);
+    const int status = WaitFor(child);
+    ::close(acks[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    // The file reads back whole, by itself, without being moved aside.
+    SettingsNode node;
+    ASSERT_NO_THROW(node = DecodeSettings(ReadText(file)));
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+      ASSERT_FALSE(entry.path().filename().string().starts_with("settings.json.unreadable")) << entry.path();
+
+    // It holds k0 .. k(n-1) for some n at least as far as acknowledged, and nothing else.
+    int n = 0;
+    while (node.values.contains(L"k" + std::to_wstring(n))) {
+      ASSERT_EQ(std::get<std::int32_t>(node.values.at(L"k" + std::to_wstring(n))), n);
+      ++n;
+    }
+    EXPECT_GE(n, first + wanted);
+    EXPECT_EQ(node.values.size(), static_cast<std::size_t>(n) + 1);  // the keys and the payload
+    written = n;
+  }
+  // The store goes on normally after all that.
+  Values()->Insert(L"after", PropertyValue::CreateBoolean(true));
+  EXPECT_EQ(Values()->Size(), static_cast<std::uint32_t>(written) + 2);
+}
+
+TEST(SettingsToolProgram, AsAProgramItWritesThePackagesStoreAndReportsAnUnreadableFile) {
+  testing_support::TempDataRoot root;
+  const std::string tool = KORVO_SETTINGS_TOOL;
+  const auto err = root.Path() / "stderr.txt";
+  auto run = [&](const std::string& args) {
+    const int status = std::system((tool + " " + args + " 2>" + err.string()).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(run("--container Restrictions write ratingSystemID UInt32 7"), 0);
+  auto restrictions = ApplicationData::Current()->LocalSettings()->CreateContainer(
+      L"Restrictions", ApplicationDataCreateDisposition::Existing);
+  EXPECT_EQ(TryUnbox<std::uint32_t>(restrictions->Values()->Lookup(L"ratingSystemID")), 7u);
+
+  std::ofstream(root.SettingsFile(), std::ios::binary | std::ios::trunc) << "{ damaged";
+  EXPECT_EQ(run("write k Boolean true"), 0);
+  const std::string report = ReadText(err);
+  EXPECT_NE(report.find("cannot be read back"), std::string::npos) << report;
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+  EXPECT_EQ(Values()->Size(), 1u);
+
+  EXPECT_EQ(run("write k Int32 nope"), 2);
+}

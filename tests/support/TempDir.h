@@ -1,0 +1,24 @@
+// A fresh temporary folder for one test, removed with everything in it at the end of the scope.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace testing_support {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // Writes text to a file of that name in the folder and answers its path.
+  std::filesystem::path Write(std::string_view name, std::string_view text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace testing_support

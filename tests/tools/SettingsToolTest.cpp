@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/PropertyValue.h"
+#include "platform/storage/ApplicationData.h"
+#include "support/TempDataRoot.h"
+#include "tools/korvo-settings/SettingsTool.h"
+
+namespace {
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Result Tool(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int code = korvo_settings::Run(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+}  // namespace
+
+TEST(SettingsTool, WritesTypedValuesIntoContainersAsTheAppsReadThem) {
+  testing_support::TempDataRoot root;
+  EXPECT_EQ(Tool({"--container", "Restrictions", "write", "moviesLimit", "UInt32", "4294967295"}).code, 0);
+  EXPECT_EQ(Tool({"--container", "Restrictions", "write", "restrictMovies", "Boolean", "true"}).code, 0);
+  EXPECT_EQ(Tool({"write", "InitialWindowWidth", "single", "1280.5"}).code, 0);
+
+  auto local = pal::ApplicationData::Current()->LocalSettings();
+  auto restrictions = local->CreateContainer(L"Restrictions", pal::ApplicationDataCreateDisposition::Existing);
+  EXPECT_EQ(pal::TryUnbox<std::uint32_t>(restrictions->Values()->Lookup(L"moviesLimit")), 4294967295u);
+  EXPECT_EQ(pal::TryUnbox<bool>(restrictions->Values()->Lookup(L"restrictMovies")), true);
+  EXPECT_EQ(pal::TryUnbox<float>(local->Values()->Lookup(L"InitialWindowWidth")), 1280.5f);
+
+  EXPECT_EQ(Tool({"list"}).out, "InitialWindowWidth\tSingle\t1280.5\nRestrictions\tContainer\n");
+  EXPECT_EQ(Tool({"--container", "Restrictions", "read", "moviesLimit"}).out, "4294967295\n");
+}
+
+TEST(SettingsTool, RemovesValuesAndContainers) {
+  testing_support::TempDataRoot root;
+  Tool({"write", "Pref", "String", "on"});
+  Tool({"--container", "Restrictions", "write", "x", "Int32", "-5"});
+  EXPECT_EQ(Tool({"remove", "Pref"}).code, 0);
+  EXPECT_EQ(Tool({"remove", "Pref"}).code, 0);  // already gone: no error
+  EXPECT_EQ(Tool({"remove-container", "Restrictions"}).code, 0);
+  EXPECT_EQ(Tool({"list"}).out, "");
+}
+
+TEST(SettingsTool, AnotherPackageFamilyHasItsOwnSettings) {
+  testing_support::TempDataRoot root;
+  Tool({"--package", "ZelvinInc.Pellund_q8fw2lmk7rd3x", "write", "k", "Boolean", "false"});
+  EXPECT_EQ(Tool({"--package", "ZelvinInc.Pellund_q8fw2lmk7rd3x", "read", "k"}).out, "false\n");
+  EXPECT_EQ(Tool({"read", "k"}).code, 1);
+}
+
+TEST(SettingsTool, MistakesGiveAClearLineAndAnExitCode) {
+  testing_support::TempDataRoot root;
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{}, 2},
+      {{"write", "k", "Int32", "2147483648"}, 2},
+      {{"write", "k", "UInt32", "-1"}, 2},
+      {{"write", "k", "Boolean", "yes"}, 2},
+      {{"write", "k", "Single", "1e40"}, 2},
+      {{"write", "k", "Guid", "x"}, 2},
+      {{"write", "k", "Int32"}, 2},
+      {{"frobnicate"}, 2},
+      {{"--container"}, 2},
+      {{"read", "absent"}, 1},
+      {{"--container", "None", "list"}, 1},
+      {{"--package", "../escape", "list"}, 1},
+      {{"write", std::string(256, 'k'), "Int32", "1"}, 1},
+  };
+  for (const auto& [args, code] : cases) {
+    const Result r = Tool(args);
+    EXPECT_EQ(r.code, code) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_TRUE(r.err.starts_with("korvo-settings: ")) << r.err;
+  }
+  EXPECT_EQ(Tool({"list"}).out, "");  // nothing was written by any of them
+}
