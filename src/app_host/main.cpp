@@ -61,8 +61,11 @@ pal::fire_and_forget RedirectActivation(std::shared_ptr<pal::AppInstance> keyIns
                                         std::shared_ptr<pal::AppActivationArguments> arguments,
                                         std::shared_ptr<pal::Win32Event> redirectDone) {
   co_await pal::resume_background();
+  // Held past the handler: the operation carries the error that the handler reads.
+  pal::IAsyncAction redirect;
   try {
-    keyInstance->RedirectActivationToAsync(arguments).get();
+    redirect = keyInstance->RedirectActivationToAsync(arguments);
+    redirect.get();
   } catch (...) {
     // The activation is lost; the entry still ends with 0. Signalling now spares it the full wait.
     pal::LogCaughtException();
