@@ -1,26 +1,23 @@
-// The shell's process entry. The launch itself is not built yet: for now the program loads the machine
-// it runs on, names itself from the package's resources and says what it would start.
-#include <cstdio>
-
+// The shell's process entry: hands over to the program entry of the app host. Static start-up (the
+// machine, the platform runtime library) has run before.
+#include "app_host/main.h"
+#include "platform/CommandLine.h"
 #include "platform/Errors.h"
-#include "platform/Machine.h"
-#include "platform/MachineProfile.h"
-#include "platform/Text.h"
-#include "shared_utils/DeploymentUtils.h"
+#include "platform/FailureLog.h"
+#include "platform/Module.h"
+
+namespace {
+constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT
+}
 
 int main() {
-  pal::LoadMachineForProcess();
-  auto machine = pal::CurrentMachine();
-  std::printf("korvo: machine: Windows %u.%u build %u on %s, %s\n", machine->os.major, machine->os.minor,
-              machine->os.build, pal::ToUtf8(machine->os.nativeMachine).c_str(),
-              machine->currentPackage ? ("packaged as " + pal::ToUtf8(machine->currentPackage->name)).c_str()
-                                      : "without package identity");
   try {
-    std::printf("korvo: application display name: %s\n", pal::ToUtf8(GetAppDisplayName()).c_str());
-  } catch (const pal::HResultError& e) {
-    std::fprintf(stderr, "korvo: the application display name cannot be read: %s\n", e.what());
-    return 1;
+    // The entry does not read its command line parameter; it gets the whole line for completeness.
+    return wWinMain(pal::GetModuleHandleW(nullptr), nullptr, const_cast<wchar_t*>(pal::GetCommandLineW()),
+                    kShowDefault);
+  } catch (...) {
+    // An error that the entry leaves unhandled ends the process the way the platform would: at once,
+    // with its HRESULT, after one line that names it.
+    pal::FailFast(pal::CaughtHr(), pal::CaughtMessage());
   }
-  std::printf("korvo: the shell's launch is not built yet; nothing more runs.\n");
-  return 0;
 }

@@ -4,6 +4,7 @@
 // profile compiled in; tests build machines in code and install them with ScopedMachine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -42,6 +43,40 @@ struct OsDescription {
   std::wstring nativeMachine = L"x64";
 };
 
+// --- Process token, COM, module loader (program entry) and Direct3D devices (main window) ---
+
+// The current process token's answers.
+struct TokenDescription {
+  std::uint32_t elevationType = 1;  // TokenElevationTypeDefault (1), Full (2) or Limited (3)
+  DWORD elevationQueryError = 0;    // non-zero: the elevation query fails with this Win32 error
+};
+
+// What the COM calls of the program entry answer; a failure code makes that call fail.
+struct ComDescription {
+  HRESULT mtaUsage = S_OK;             // CoIncrementMTAUsage
+  HRESULT initialize = S_OK;           // CoInitializeEx
+  HRESULT globalOptionsCreate = S_OK;  // CoCreateInstance of the global options object
+  HRESULT globalOptionsSet = S_OK;     // IGlobalOptions::Set
+};
+
+// One Direct3D driver type as device creation finds it on this machine.
+struct Direct3DDriverDescription {
+  bool available = false;
+  HRESULT failure = MakeHr(0x887A0004);  // what creation answers when unavailable (DXGI_ERROR_UNSUPPORTED)
+  std::uint32_t maxFeatureLevel = 0xb100;  // D3D_FEATURE_LEVEL_11_1
+  bool videoSupport = false;
+  bool bgraSupport = true;
+  bool debugLayer = false;            // the SDK layers for D3D11_CREATE_DEVICE_DEBUG
+  bool multithreadInterface = true;   // the device answers for ID3D10Multithread
+};
+
+struct Direct3DDescription {
+  HRESULT deviceManagerLock = S_OK;  // MFLockDXGIDeviceManager
+  // Indexed by driver type (D3D_DRIVER_TYPE, 0 to 5); all unavailable unless described. The default
+  // machine has a hardware adapter with video support, and WARP.
+  std::array<Direct3DDriverDescription, 6> drivers{};
+};
+
 // The terminal presentation of dialogs and windows (the profile's "ui" section).
 struct UiDescription {
   // The answer given to a dialog when no terminal is attached: a button's number, role ("primary",
@@ -71,6 +106,13 @@ struct Machine {
 
   // The package's resource file (JSON); empty uses the resources compiled into the program.
   std::filesystem::path resourcesFile;
+
+  // --- Process token, COM, module loader and Direct3D devices ---
+  TokenDescription token;
+  ComDescription com;
+  // Libraries that fail to load, with the loader's Win32 error (every other library loads).
+  std::map<std::wstring, DWORD> libraryLoadErrors;
+  Direct3DDescription direct3d;
 
   // --- Platform probes: registry, system directory, OS version query, WebView2, installer, windows ---
   // Registry values by full key path, hive first ("HKEY_LOCAL_MACHINE\SOFTWARE\..."). The 32-bit view

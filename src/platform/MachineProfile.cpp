@@ -17,6 +17,9 @@ namespace embedded {
 extern const char* const kDefaultMachineJson;
 }
 
+// MachineProfileProcess.cpp: the sections "token", "com", "libraryLoadErrors" and "direct3d".
+void ReadProcessAndDeviceSections(const ProfileReader& root, Machine& m);
+
 namespace {
 
 std::string Describe(const nlohmann::ordered_json& node) {
@@ -394,7 +397,9 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
                  "moduleFileName", "resourcesFile", "ui", "framework",
                  // platform probes
                  "registry", "systemDirectory", "systemDirectoryFiles", "versionQuery", "webView2",
-                 "installerProducts", "windows"});
+                 "installerProducts", "windows",
+                 // process token, COM, loader, Direct3D devices
+                 "token", "com", "libraryLoadErrors", "direct3d"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
   if (root.Has("framework")) {
@@ -445,6 +450,7 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
     m.resourcesFile = file.is_absolute() ? file : baseDir / file;
   }
   ReadProbes(root, m);
+  ReadProcessAndDeviceSections(root, m);
 }
 
 Machine Parse(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir, Machine m) {
@@ -468,7 +474,10 @@ Machine Parse(std::string_view text, const std::string& fileName, const std::fil
 }  // namespace
 
 Machine DefaultMachine() {
-  static const Machine machine = Parse(embedded::kDefaultMachineJson, "(built-in default)", {}, Machine{});
+  static const Machine machine = [] {
+    Machine blank;
+    return Parse(embedded::kDefaultMachineJson, "(built-in default)", {}, std::move(blank));
+  }();
   return machine;
 }
 

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <signal.h>
+
+#include "ProgramRun.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -23,18 +26,24 @@ class KorvoStart : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(KorvoStart, OnTheDefaultMachineItNamesItselfFromThePackagesResources) {
-  const auto result = Run("");
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.out.find("korvo: application display name: Korvo\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("not built yet"), std::string::npos);
-}
-
-TEST_F(KorvoStart, AProfilesResourceFileGivesTheDisplayName) {
+TEST_F(KorvoStart, TheOwnerNamesItselfFromThePackagesResourcesAndEndsWithZeroOnSigterm) {
   dir_.Write("r.json", R"({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": "Korvo Nightly"}}}})");
-  const auto result = Run(dir_.Write("m.json", R"({"resourcesFile": "r.json"})").string());
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.out.find("korvo: application display name: Korvo Nightly\n"), std::string::npos) << result.out;
+  const struct {
+    std::string profile;
+    const char* line;
+  } cases[] = {
+      {"", "korvo: application display name: Korvo\n"},
+      {dir_.Write("m.json", R"({"resourcesFile": "r.json"})").string(), "korvo: application display name: Korvo Nightly\n"},
+  };
+  for (const auto& c : cases) {
+    process_tests::ProgramRun owner({KORVO_PROGRAM}, {{"KORVO_MACHINE", c.profile},
+                                                      {"KORVO_DATA", (dir_.Path() / "data").string()},
+                                                      {"XDG_RUNTIME_DIR", dir_.Path().string()}});
+    EXPECT_TRUE(owner.WaitForOut(c.line)) << owner.Out() << owner.Err();
+    EXPECT_TRUE(owner.WaitForOut("not built yet"));
+    owner.Signal(SIGTERM);
+    EXPECT_EQ(owner.Wait(), 0) << owner.Err();
+  }
 }
 
 TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {

@@ -1,0 +1,27 @@
+// The program entry of the shell: the gates that decide whether this process may run, whether it
+// becomes the one running instance or hands its activation to the instance that already runs, and the
+// start of the application. Runs on the main thread; the redirect runs on a thread-pool thread.
+#pragma once
+
+#include <memory>
+
+#include "platform/ActivationArguments.h"
+#include "platform/AppInstance.h"
+#include "platform/Async.h"
+#include "platform/Module.h"
+
+// The only identity by which instances of the program find each other.
+inline constexpr const wchar_t* kSingleInstanceKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
+
+// Returns 0 after the application has exited; every other end of the process is a direct ExitProcess
+// (1 for the refusals, 0 after a redirect). Errors of the platform calls it does not handle escape.
+int wWinMain(pal::HINSTANCE instance, pal::HINSTANCE previousInstance, wchar_t* commandLine, int showCommand);
+
+// Moves to the thread pool, hands the arguments to the key's owner and waits there for the owner's
+// receipt, then signals the event. Returns to its caller once it has queued itself.
+pal::fire_and_forget RedirectActivation(std::shared_ptr<pal::AppInstance> keyInstance,
+                                        std::shared_ptr<pal::AppActivationArguments> arguments,
+                                        std::shared_ptr<pal::Win32Event> redirectDone);
+
+// Blocks until the event is signalled or 10,000 ms have passed on the process clock.
+void WaitForRedirect(std::shared_ptr<pal::Win32Event> redirectDone);

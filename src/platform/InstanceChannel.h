@@ -1,0 +1,97 @@
+// The single-instance key on this machine: one Unix socket per key in a per-user folder of mode 0700.
+// Ownership of a key is an exclusive lock on the key's lock file beside the socket, so exactly one live
+// process owns it, and the kernel hands it on when the owner dies: the next process takes the key over
+// and replaces the dead owner's socket. The owner accepts redirected activations on a thread of its own;
+// a sender waits until the owner acknowledges receipt.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/ActivationArguments.h"
+
+namespace pal {
+
+// $XDG_RUNTIME_DIR/korvo-instances when XDG_RUNTIME_DIR names an existing absolute folder, else
+// DataRoot()/instances; created with mode 0700. A folder of another user, or one that is not a folder,
+// is refused with HResultError(E_ACCESSDENIED); one of ours with a wider mode is narrowed to 0700.
+std::filesystem::path InstanceFolder();
+
+// The name stem of a key's socket ("<stem>.sock") and lock file ("<stem>.lock"): a hash of the key in
+// hex, so that no key text can name a path outside the folder or exceed a socket address.
+std::string InstanceFileStem(std::wstring_view key);
+
+// The ownership of one key, held while the object lives.
+class KeyOwnership {
+ public:
+  // Null when another live process owns the key. Throws HResultError when the folder or the lock file
+  // cannot be used.
+  static std::unique_ptr<KeyOwnership> TryAcquire(const std::filesystem::path& folder, std::wstring_view key);
+  ~KeyOwnership();
+  KeyOwnership(const KeyOwnership&) = delete;
+  KeyOwnership& operator=(const KeyOwnership&) = delete;
+
+  int DirectoryFd() const { return directoryFd_; }
+  const std::string& Stem() const { return stem_; }
+
+ private:
+  KeyOwnership(int directoryFd, int lockFd, std::string stem)
+      : directoryFd_(directoryFd), lockFd_(lockFd), stem_(std::move(stem)) {}
+  int directoryFd_;
+  int lockFd_;
+  std::string stem_;
+};
+
+// The process id that the key's owner wrote into its lock file, or 0 when there is none to read.
+std::uint32_t ReadKeyOwnerProcessId(const std::filesystem::path& folder, std::wstring_view key);
+
+// The owner's side. It binds the key's socket (replacing a dead owner's) and accepts on its own thread.
+// Each connection must come from the expected uid (SO_PEERCRED) and carry one bounded, valid message for
+// this key; anything else is dropped with a debugger line. A valid one gets a status line on standard
+// error (when asked for), then the acknowledgement, then goes to the receiver on the listener's thread.
+class ActivationListener {
+ public:
+  using Receiver = std::function<void(std::shared_ptr<AppActivationArguments>)>;
+  struct Options {
+    uid_t expectedPeerUid;
+    std::chrono::milliseconds receiveTimeout{5000};  // a stalled sender cannot hold the owner longer
+    bool printStatusLines = true;
+  };
+  static Options DefaultOptions();
+
+  // Throws HResultError when the socket cannot be bound.
+  ActivationListener(std::unique_ptr<KeyOwnership> ownership, std::wstring key, Receiver receiver, Options options);
+  // Stops accepting and releases the key (the process's own listener is never destroyed).
+  ~ActivationListener();
+  ActivationListener(const ActivationListener&) = delete;
+  ActivationListener& operator=(const ActivationListener&) = delete;
+
+ private:
+  void Run();
+  void Serve(int connection);
+
+  std::unique_ptr<KeyOwnership> ownership_;
+  std::wstring key_;
+  Receiver receiver_;
+  Options options_;
+  int listenFd_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::thread thread_;
+};
+
+// The sender's side: delivers one activation to the key's owner and returns once the owner has
+// acknowledged it. Throws HResultError when there is no owner to reach, the owner refuses or drops the
+// message, or the connection breaks. Blocks; call it off the UI thread.
+void SendActivationToKeyOwner(const std::filesystem::path& folder, std::wstring_view key,
+                              const AppActivationArguments& arguments);
+
+}  // namespace pal

@@ -1,0 +1,316 @@
+// The program entry inside the test process: the end of the process is replaced by an exception that
+// carries the exit code, the machine is built in code, and the key lives in a temporary folder.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "app_host/ApplicationStart.h"
+#include "app_host/main.h"
+#include "platform/Clock.h"
+#include "platform/Com.h"
+#include "platform/FailureLog.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Machine.h"
+#include "platform/Module.h"
+#include "platform/ProcessExit.h"
+#include "support/FreshProcess.h"
+
+using namespace pal;
+
+namespace {
+
+struct ProcessEnded {
+  UINT code;
+};
+
+std::mutex g_startMutex;
+std::function<void(std::shared_ptr<AppActivationArguments>)> g_start;  // guarded by g_startMutex
+
+}  // namespace
+
+// The program's application start, as this test plays it.
+void StartApplication(std::shared_ptr<AppActivationArguments> arguments) {
+  std::function<void(std::shared_ptr<AppActivationArguments>)> start;
+  {
+    std::lock_guard lock(g_startMutex);
+    start = g_start;
+  }
+  if (start) start(std::move(arguments));
+}
+
+namespace {
+
+class ProgramEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korvo-entry-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    ::setenv("KORVO_DATA", (root_ / "data").c_str(), 1);
+    previousExit_ = SetExitProcessAction([](UINT code) { throw ProcessEnded{code}; });
+    ResetComForTesting();
+    machine_.emplace(DefaultMachine());
+  }
+
+  void TearDown() override {
+    SetStart(nullptr);
+    ResetAppInstanceForTesting();
+    SetExitProcessAction(previousExit_);
+    ResetComForTesting();
+    std::filesystem::remove_all(root_);
+  }
+
+  void SetStart(std::function<void(std::shared_ptr<AppActivationArguments>)> start) {
+    std::lock_guard lock(g_startMutex);
+    g_start = std::move(start);
+  }
+
+  // Runs the entry on this thread: its exit code, whether it returned or ended the process.
+  UINT RunEntry() {
+    ScopedMachine scoped(*machine_);
+    try {
+      return static_cast<UINT>(wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr, 10));
+    } catch (const ProcessEnded& ended) {
+      return ended.code;
+    }
+  }
+
+  std::filesystem::path Folder() const { return root_ / "korvo-instances"; }
+  bool KeyFileExists() const {
+    return std::filesystem::exists(Folder() / (InstanceFileStem(kSingleInstanceKey) + ".lock"));
+  }
+
+  std::filesystem::path root_;
+  std::optional<Machine> machine_;
+  ExitProcessAction previousExit_ = nullptr;
+  DiagnosticsCapture capture_;
+};
+
+constexpr const char* kIdentityMessage =
+    "message box [error] \"Korvo\": This application requires a package identity.\n";
+
+}  // namespace
+
+TEST_F(ProgramEntryTest, AFullyElevatedProcessEndsWithOneBeforeComAndKey) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    machine_->token.elevationType = 2;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunEntry(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const auto com = GetComCallRecord();
+    EXPECT_EQ(com.mtaUsageIncrements, 0);
+    EXPECT_EQ(com.initializeCalls, 0);
+    EXPECT_FALSE(KeyFileExists());
+  });
+}
+
+TEST_F(ProgramEntryTest, LimitedAndDefaultTokensGoOn) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    machine_->currentPackage.reset();  // stop at the next gate
+    for (std::uint32_t type : {1u, 3u}) {
+      machine_->token.elevationType = type;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(RunEntry(), 1u);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), kIdentityMessage);
+    }
+  });
+}
+
+TEST_F(ProgramEntryTest, AFailingElevationQueryIsLoggedAndTheLaunchGoesOn) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    machine_->token.elevationQueryError = ERROR_ACCESS_DENIED;
+    machine_->currentPackage.reset();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunEntry(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), kIdentityMessage);
+    const auto failures = capture_.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].hr, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    const auto com = GetComCallRecord();
+    EXPECT_EQ(com.mtaUsageIncrements, 1);
+    EXPECT_EQ(com.initializeCalls, 1);
+    EXPECT_EQ(com.lastInitializeFlags, COINIT_APARTMENTTHREADED);
+  });
+}
+
+TEST_F(ProgramEntryTest, WithoutPackageIdentityOneMessageAndExitOneAndNoKey) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    machine_->currentPackage.reset();
+    bool started = false;
+    SetStart([&](auto) { started = true; });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunEntry(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), kIdentityMessage);
+    EXPECT_FALSE(KeyFileExists());
+    EXPECT_FALSE(started);
+  });
+}
+
+TEST_F(ProgramEntryTest, WithoutTheProductNameNoMessageAndAFailureAtMainLine48) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    machine_->currentPackage.reset();
+    machine_->stringTable.clear();
+    testing::internal::CaptureStdout();
+    try {
+      RunEntry();
+      ADD_FAILURE() << "the entry went on";
+    } catch (const HResultError& e) {
+      EXPECT_EQ(e.code(), HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const auto failures = capture_.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].file, "main");
+    EXPECT_EQ(failures[0].line, 48u);
+  });
+}
+
+TEST_F(ProgramEntryTest, ComSetUpFailuresStopTheEntry) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    machine_->com.mtaUsage = E_UNEXPECTED;
+    try {
+      RunEntry();
+      ADD_FAILURE() << "the entry went on";
+    } catch (const HResultError& e) {
+      EXPECT_EQ(e.code(), E_UNEXPECTED);
+    }
+    auto failures = capture_.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].file, "main");
+    EXPECT_EQ(failures[0].line, 108u);
+    EXPECT_EQ(GetComCallRecord().initializeCalls, 0);
+
+    machine_->com.mtaUsage = S_OK;
+    machine_->com.initialize = RPC_E_CHANGED_MODE;
+    try {
+      RunEntry();
+      ADD_FAILURE() << "the entry went on";
+    } catch (const HResultError& e) {
+      EXPECT_EQ(e.code(), RPC_E_CHANGED_MODE);
+    }
+    EXPECT_FALSE(KeyFileExists());
+  });
+}
+
+TEST_F(ProgramEntryTest, TheOwnerSetsTheComOptionThenStartsWithItsActivationAndReturnsZero) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    std::vector<std::string> seen;
+    SetStart([&](std::shared_ptr<AppActivationArguments> args) {
+      const auto com = GetComCallRecord();
+      seen.push_back(com.globalOptions.count(COMGLB_EXCEPTION_HANDLING) == 1 &&
+                             com.globalOptions.at(COMGLB_EXCEPTION_HANDLING) == COMGLB_EXCEPTION_DONOT_HANDLE_ANY
+                         ? "option set"
+                         : "option not set");
+      seen.push_back(DescribeActivation(*args));
+    });
+    EXPECT_EQ(RunEntry(), 0u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "option set");
+    EXPECT_EQ(seen[1], DescribeActivation(*CurrentProcessActivation()));
+    EXPECT_EQ(AppInstance::GetCurrent()->Key(), kSingleInstanceKey);
+  });
+}
+
+TEST_F(ProgramEntryTest, WithoutTheGlobalOptionsObjectTheOwnerStillStarts) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    machine_->com.globalOptionsCreate = REGDB_E_CLASSNOTREG;
+    bool started = false;
+    SetStart([&](auto) { started = true; });
+    EXPECT_EQ(RunEntry(), 0u);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(GetComCallRecord().globalOptions.count(COMGLB_EXCEPTION_HANDLING), 0u);
+  });
+}
+
+TEST_F(ProgramEntryTest, ASecondInstanceForwardsItsActivationAndEndsWithZero) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    std::promise<std::string> received;
+    auto listener = std::make_unique<ActivationListener>(
+        KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey), kSingleInstanceKey,
+        [&](std::shared_ptr<AppActivationArguments> args) { received.set_value(DescribeActivation(*args)); },
+        ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
+    bool started = false;
+    SetStart([&](auto) { started = true; });
+    EXPECT_EQ(RunEntry(), 0u);
+    auto description = received.get_future();
+    ASSERT_EQ(description.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(description.get(), DescribeActivation(*CurrentProcessActivation()));
+    EXPECT_FALSE(started);
+  });
+}
+
+TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProcessClock) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    // An owner that holds the key and a socket but never accepts: the message sits in its backlog.
+    auto ownership = KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey);
+    ASSERT_TRUE(ownership);
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = Folder() / (InstanceFileStem(kSingleInstanceKey) + ".sock");
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+
+    auto clock = std::make_shared<ManualClock>();
+    ScopedClock scopedClock(clock);
+    std::atomic<bool> started{false};
+    SetStart([&](auto) { started = true; });
+    auto exitCode = std::async(std::launch::async, [this] { return RunEntry(); });
+    TimeSpan advanced{0};
+    while (exitCode.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+      ASSERT_LT(advanced, Milliseconds(60'000)) << "the entry did not end";
+      clock->Advance(Milliseconds(100));
+      advanced += Milliseconds(100);
+    }
+    EXPECT_EQ(exitCode.get(), 0u);
+    EXPECT_GE(advanced, Milliseconds(10'000));
+    EXPECT_FALSE(started);
+    // The redirect still waits on the thread pool; closing the silent owner fails it, and it records that.
+    ::close(silent);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (capture_.Failures().empty() && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(capture_.Failures().size(), 1u);
+  });
+}
+
+TEST_F(ProgramEntryTest, WaitForRedirectEndsWhenSignalledOrAfterTenSeconds) {
+  auto signalled = std::make_shared<Win32Event>(false, true);
+  WaitForRedirect(signalled);  // returns at once
+
+  auto clock = std::make_shared<ManualClock>();
+  ScopedClock scopedClock(clock);
+  auto never = std::make_shared<Win32Event>(false, false);
+  const SteadyTime begin = clock->SteadyNow();
+  auto waited = std::async(std::launch::async, [never, &clock] {
+    WaitForRedirect(never);
+    return clock->SteadyNow();
+  });
+  while (waited.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) clock->Advance(Milliseconds(250));
+  EXPECT_GE(waited.get() - begin, Milliseconds(10'000));
+}

@@ -1,0 +1,239 @@
+// The real korvo binary: its gates, the single instance across processes and its exit codes, with a
+// machine profile and temporary data and runtime folders.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ProgramRun.h"
+#include "platform/ActivationArguments.h"
+#include "platform/ActivationWire.h"
+#include "platform/CommandLine.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Text.h"
+
+using process_tests::ProgramRun;
+using namespace pal;
+
+namespace {
+
+constexpr const wchar_t* kKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
+constexpr const char* kOwnerLine = "korvo: this instance owns the single-instance key";
+constexpr const char* kIdentityMessage =
+    "message box [error] \"Korvo\": This application requires a package identity.\n";
+
+class KorvoProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korvo-process-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    std::filesystem::create_directories(root_ / "run");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::filesystem::path Folder() const { return root_ / "run" / "korvo-instances"; }
+  std::filesystem::path SocketPath() const { return Folder() / (InstanceFileStem(kKey) + ".sock"); }
+  bool KeyExists() const { return std::filesystem::exists(Folder() / (InstanceFileStem(kKey) + ".lock")); }
+
+  std::string Profile(const std::string& name, const std::string& json) const {
+    const auto path = root_ / (name + ".json");
+    std::ofstream(path) << json;
+    return path.string();
+  }
+
+  std::map<std::string, std::string> Env(std::map<std::string, std::string> extra = {}) const {
+    extra.emplace("KORVO_DATA", (root_ / "data").string());
+    extra.emplace("XDG_RUNTIME_DIR", (root_ / "run").string());
+    return extra;
+  }
+
+  std::unique_ptr<ProgramRun> Korvo(std::vector<std::string> args = {}, std::map<std::string, std::string> env = {}) {
+    args.insert(args.begin(), KORVO_PROGRAM);
+    return std::make_unique<ProgramRun>(std::move(args), Env(std::move(env)));
+  }
+
+  std::unique_ptr<ProgramRun> Activate(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+    args.insert(args.begin(), KORVO_ACTIVATE);
+    return std::make_unique<ProgramRun>(std::move(args), Env(std::move(env)));
+  }
+
+  std::unique_ptr<ProgramRun> StartOwner(std::map<std::string, std::string> env = {}) {
+    auto owner = Korvo({}, std::move(env));
+    EXPECT_TRUE(owner->WaitForOut(kOwnerLine)) << owner->Out() << owner->Err();
+    return owner;
+  }
+
+  static std::string ReceivedLine(const AppActivationArguments& args) {
+    return "korvo: activation received (" + ToUtf8(ActivationKindName(args.Kind())) + "): " +
+           DescribeActivation(args) + "\n";
+  }
+
+  std::filesystem::path root_;
+};
+
+}  // namespace
+
+TEST_F(KorvoProcessTest, AFullyElevatedMachineExitsOneBeforeAnyKeyExists) {
+  const auto elevated = Profile("elevated", R"({"token": {"elevationType": "full"}})");
+  auto alone = Korvo({}, {{"KORVO_MACHINE", elevated}});
+  EXPECT_EQ(alone->Wait(), 1);
+  EXPECT_EQ(alone->Out() + alone->Err(), "");
+  EXPECT_FALSE(KeyExists());
+
+  auto owner = StartOwner();
+  auto second = Korvo({"https://example.com/"}, {{"KORVO_MACHINE", elevated}});
+  EXPECT_EQ(second->Wait(), 1);
+  EXPECT_EQ(second->Out() + second->Err(), "");
+  owner->Signal(SIGTERM);
+  EXPECT_EQ(owner->Wait(), 0);
+  EXPECT_EQ(owner->Err().find("activation received"), std::string::npos) << owner->Err();
+}
+
+TEST_F(KorvoProcessTest, WithoutPackageIdentityExactlyOneMessageAndExitOne) {
+  auto run = Korvo({}, {{"KORVO_MACHINE", Profile("unpackaged", R"({"package": null})")}});
+  EXPECT_EQ(run->Wait(), 1);
+  EXPECT_EQ(run->Out(), kIdentityMessage);
+  EXPECT_FALSE(KeyExists());
+}
+
+TEST_F(KorvoProcessTest, WithoutTheRuntimeLibraryTheLoadersErrorIsTheExitCode) {
+  auto run = Korvo({}, {{"KORVO_MACHINE", Profile("noruntime", R"({"libraryLoadErrors": {"Microsoft.WindowsAppRuntime.dll": 126}})")}});
+  EXPECT_EQ(run->Wait(), 0x7E);  // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) 0x8007007E, as this system keeps its low byte
+  EXPECT_FALSE(KeyExists());
+}
+
+TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) {
+  auto owner = StartOwner();
+  const std::string program = KORVO_PROGRAM;
+  const std::vector<std::string> launchArgs = {"/url", "https://example.com/watch?v=1&t=\"2\" x", "ünï ✓", "", "tail\\"};
+  std::vector<std::wstring> launchArgv = {FromUtf8(program)};
+  for (const auto& a : launchArgs) launchArgv.push_back(FromUtf8(a));
+
+  const struct {
+    std::vector<std::string> launcherArgs;  // empty: korvo itself with launchArgs
+    std::shared_ptr<AppActivationArguments> expected;
+  } cases[] = {
+      {{}, MakeLaunchActivation(BuildCommandLine(launchArgv))},
+      {{"--protocol", "korvo://title/42?from=mail&x=%20"}, MakeProtocolActivation(std::make_shared<Uri>(L"korvo://title/42?from=mail&x=%20"))},
+      {{"--file", "open", "/media/a film.mkv", "/tmp/b.mp4"}, MakeFileActivation(L"open", {L"/media/a film.mkv", L"/tmp/b.mp4"})},
+      {{"--toast", R"(action=play;dict={"toastIdentifier":"t1","toastKind":2})"},
+       MakeToastActivation(LR"(action=play;dict={"toastIdentifier":"t1","toastKind":2})")},
+      {{"--kind", "1"}, MakeOtherActivation(static_cast<ExtendedActivationKind>(1))},
+      {{"--kind", "-5"}, MakeOtherActivation(static_cast<ExtendedActivationKind>(-5))},
+  };
+  for (const auto& c : cases) {
+    auto second = c.launcherArgs.empty() ? Korvo(launchArgs) : Activate(c.launcherArgs);
+    EXPECT_EQ(second->Wait(), 0) << second->Err();
+    EXPECT_EQ(second->Out() + second->Err(), "");  // it forwards and ends; it starts nothing
+    EXPECT_TRUE(owner->WaitForErr(ReceivedLine(*c.expected))) << owner->Err();
+  }
+  owner->Signal(SIGINT);
+  EXPECT_EQ(owner->Wait(), 0);
+}
+
+TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAfterTenSeconds) {
+  // The one slow test: a real process cannot share the test's replaceable clock.
+  auto owner = StartOwner();
+  owner->Signal(SIGSTOP);
+  const auto begin = std::chrono::steady_clock::now();
+  auto second = Korvo({"korvo://lost"});
+  EXPECT_EQ(second->Wait(std::chrono::seconds(30)), 0);
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(waited, std::chrono::milliseconds(10'000));
+  EXPECT_LT(waited, std::chrono::milliseconds(15'000));
+  owner->Signal(SIGCONT);
+  owner->Signal(SIGTERM);
+  EXPECT_EQ(owner->Wait(), 0);
+}
+
+TEST_F(KorvoProcessTest, ADeadOwnersKeyIsTakenOver) {
+  auto dead = StartOwner();
+  dead->Signal(SIGKILL);
+  dead->Wait();
+  ASSERT_TRUE(std::filesystem::exists(SocketPath()));  // left behind
+
+  auto owner = StartOwner();
+  auto second = Activate({"--protocol", "korvo://after"});
+  EXPECT_EQ(second->Wait(), 0);
+  EXPECT_TRUE(owner->WaitForErr("korvo: activation received (Protocol): {\"kind\":4,\"uri\":\"korvo://after\"}"))
+      << owner->Err();
+}
+
+TEST_F(KorvoProcessTest, AMalformedMessageIsDroppedAndTheOwnerGoesOn) {
+  auto owner = StartOwner({{"KORVO_DIAGNOSTICS", "1"}});
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", SocketPath().c_str());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  const std::uint8_t garbage[] = {8, 0, 0, 0, 'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
+  ASSERT_EQ(::send(fd, garbage, sizeof(garbage), MSG_NOSIGNAL), static_cast<ssize_t>(sizeof(garbage)));
+  std::uint8_t ack[4];
+  EXPECT_EQ(::recv(fd, ack, sizeof(ack), MSG_WAITALL), 0);  // closed without an acknowledgement
+  ::close(fd);
+  EXPECT_TRUE(owner->WaitForErr("AppInstance: dropped a malformed activation message: no activation message"))
+      << owner->Err();
+
+  auto second = Activate({"--toast", "still here"});
+  EXPECT_EQ(second->Wait(), 0);
+  EXPECT_TRUE(owner->WaitForErr("korvo: activation received (ToastNotification): {\"kind\":1010,\"argument\":\"still here\"}"));
+  const std::string err = owner->Err();
+  EXPECT_EQ(err.find("activation received"), err.rfind("activation received")) << err;  // only the valid one
+}
+
+TEST_F(KorvoProcessTest, AConnectionFromAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  auto owner = StartOwner({{"KORVO_DIAGNOSTICS", "1"}});
+  const auto payload = EncodeActivationMessage(kKey, *MakeProtocolActivation(std::make_shared<Uri>(L"korvo://intruder")));
+  std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(payload.size()), static_cast<std::uint8_t>(payload.size() >> 8),
+                                     static_cast<std::uint8_t>(payload.size() >> 16), 0};
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  const std::string path = SocketPath().string();
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another user (nobody) who can still reach the socket file: the peer's identity is what counts.
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 0) != 0) _exit(10);
+    ::setfsuid(0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) _exit(11);
+    ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    std::uint8_t ack[4];
+    _exit(::recv(fd, ack, sizeof(ack), MSG_WAITALL) <= 0 ? 0 : 12);  // closed (or reset) without an acknowledgement
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(owner->WaitForErr("AppInstance: refused a connection from uid 65534")) << owner->Err();
+  owner->Signal(SIGTERM);
+  EXPECT_EQ(owner->Wait(), 0);
+  EXPECT_EQ(owner->Err().find("korvo://intruder"), std::string::npos);
+}
+
+TEST_F(KorvoProcessTest, TheLauncherRefusesWhatIsNotAnActivation) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--protocol", "no scheme"}, {"--kind", "4"}, {"--kind", "x"}, {"--toast"}, {"--bogus"}}) {
+    auto run = Activate(args);
+    EXPECT_EQ(run->Wait(), 2);
+    EXPECT_NE(run->Err().find("usage: korvo-activate"), std::string::npos);
+  }
+  auto bad = Korvo({}, {{"KORVO_ACTIVATION", R"({"kind":4})"}});
+  EXPECT_EQ(bad->Wait(), 0x57);  // E_INVALIDARG's low byte, after one line that says why
+  EXPECT_NE(bad->Err().find("KORVO_ACTIVATION: not an activation description"), std::string::npos) << bad->Err();
+}

@@ -1,0 +1,56 @@
+// Runs a built program as a child process with a chosen environment and collects its standard output
+// and error as it goes, so that a test can wait for a line (with a real-time safety bound) and for the
+// exit code.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace process_tests {
+
+class ProgramRun {
+ public:
+  // env: variables to set; those of the test's own environment that start with KORVO_ or are
+  // XDG_RUNTIME_DIR are left out unless given here.
+  ProgramRun(std::vector<std::string> argv, std::map<std::string, std::string> env);
+  ~ProgramRun();  // kills the child if it still runs
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  void Signal(int signal) const;
+
+  // True once the text has appeared on standard error (or standard output), false after the bound.
+  bool WaitForErr(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(10));
+  bool WaitForOut(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(10));
+  // The exit code, or 128 + the signal that ended it; -1 when it is still running after the bound.
+  int Wait(std::chrono::seconds bound = std::chrono::seconds(30));
+
+  std::string Out();
+  std::string Err();
+
+ private:
+  struct Stream {
+    int fd = -1;
+    std::string text;  // guarded by mutex_
+    bool closed = false;  // guarded by mutex_
+    std::thread reader;
+  };
+  void Read(Stream& stream);
+  bool WaitFor(Stream& stream, const std::string& text, std::chrono::seconds bound);
+
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  Stream out_, err_;
+};
+
+}  // namespace process_tests
