@@ -12,3 +12,12 @@ bool ForceWindowToForeground(pal::HWND handle) {
   const pal::BOOL detached = pal::AttachThreadInput(foregroundThread, currentThread, pal::FALSE);
   return attached != 0 && raised != 0 && wasVisible != 0 && detached != 0;
 }
+
+pal::HWND GetWindowHandle(const std::shared_ptr<pal::Window>& window) {
+  if (!window) return nullptr;
+  return pal::As<pal::IWindowNative>(window)->WindowHandle();
+}
+
+bool ForceWindowToForeground(const std::shared_ptr<pal::Window>& window) {
+  return ForceWindowToForeground(GetWindowHandle(window));
+}

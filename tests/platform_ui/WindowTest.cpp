@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/Machine.h"
 #include "platform/ui/Window.h"
+#include "platform/win32/WindowHandles.h"
 #include "support/UiTestSupport.h"
 
 using namespace pal;
@@ -93,4 +95,69 @@ TEST(Window, TheAppWindowSharesTheTitleAndOutlivesNoWindow) {
 
   window.reset();
   EXPECT_EQ(HrOf([&] { appWindow->Title(); }), RO_E_CLOSED);
+}
+
+TEST(Window, TheHandleTableFollowsTheModel) {
+  TestTerminal terminal;
+  ScopedMachine machine(DefaultMachine());
+  const HWND otherProgram = GetForegroundWindow();
+  ASSERT_NE(otherProgram, nullptr);
+  auto window = std::make_shared<Window>();
+  const HWND handle = window->WindowHandle();
+  EXPECT_TRUE(IsWindow(handle));
+  EXPECT_EQ(GetWindowThreadProcessId(handle, nullptr), GetCurrentThreadId());
+  EXPECT_FALSE(IsWindowVisible(handle));
+
+  window->Activate();
+  EXPECT_TRUE(IsWindowVisible(handle));
+  EXPECT_EQ(GetForegroundWindow(), handle);
+
+  window->UserMinimize();
+  EXPECT_TRUE(IsIconic(handle));
+  EXPECT_FALSE(window->IsActive());
+  EXPECT_EQ(GetForegroundWindow(), otherProgram) << "the person went back to the other program";
+
+  window->UserActivate(WindowActivationState::PointerActivated);
+  EXPECT_EQ(GetForegroundWindow(), handle);
+  window->UserSetVisible(false);
+  EXPECT_FALSE(IsWindowVisible(handle));
+  EXPECT_EQ(GetForegroundWindow(), otherProgram);
+
+  auto second = std::make_shared<Window>();
+  const HWND secondHandle = second->WindowHandle();
+  second->Activate();
+  EXPECT_EQ(GetForegroundWindow(), secondHandle);
+  second.reset();  // a window that dies without closing releases its handle too
+  EXPECT_FALSE(IsWindow(secondHandle));
+  window->Close();
+  EXPECT_FALSE(IsWindow(handle));
+}
+
+TEST(Window, RequestsByHandleShowAndActivateTheModel) {
+  TestTerminal terminal;
+  ScopedMachine machine(DefaultMachine());
+  auto first = std::make_shared<Window>();
+  auto second = std::make_shared<Window>();
+  Recorder r;
+  r.Watch(*second);
+  first->Activate();
+  const HWND handle = second->WindowHandle();
+
+  EXPECT_FALSE(ShowWindow(handle, SW_SHOWNA));  // shown, not activated
+  EXPECT_TRUE(second->Visible());
+  EXPECT_FALSE(second->IsActive());
+
+  EXPECT_TRUE(BringWindowToTop(handle));
+  EXPECT_TRUE(second->IsActive());
+  EXPECT_FALSE(first->IsActive());
+  EXPECT_EQ(r.activations, (std::vector{WindowActivationState::CodeActivated}));
+
+  EXPECT_TRUE(ShowWindow(handle, SW_MINIMIZE));
+  EXPECT_TRUE(second->IsMinimized());
+  EXPECT_FALSE(second->IsActive());
+
+  EXPECT_TRUE(ShowWindow(handle, SW_HIDE));
+  EXPECT_FALSE(second->Visible());
+  EXPECT_EQ(r.visibility, (std::vector{true, false}));
+  EXPECT_EQ(Window::FromHandle(handle), second);
 }

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <utility>
 
+#include "platform/FailureLog.h"
 #include "platform/Machine.h"
 #include "platform/ui/Terminal.h"
 
@@ -38,11 +41,6 @@ std::uint32_t NextNumber() {
   auto& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   return ++registry.lastNumber;
-}
-
-HWND HandleOf(std::uint32_t number) {
-  // Handles look like the platform's: small, even, never null.
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10000 + 4 * number));
 }
 
 void Unregister(const Window* window) {
@@ -87,7 +85,12 @@ void AppWindow::MoveAndResize(const RectInt32& rect) {
 
 // ---- window --------------------------------------------------------------------------------------
 
-Window::Window() : number_(NextNumber()), handle_(HandleOf(number_)) {
+Window::Window()
+    : number_(NextNumber()),
+      handle_(CreateWindowHandle(false, false)),
+      thread_(GetCurrentThreadId()),
+      queue_(DispatcherQueue::GetForCurrentThread()) {
+  SetWindowHandleObserver(&Window::OnHandleChanged);
   const auto machine = CurrentMachine();
   bounds_ = {0, 0, machine->ui.windowWidth, machine->ui.windowHeight};
   auto& registry = TheRegistry();
@@ -95,7 +98,58 @@ Window::Window() : number_(NextNumber()), handle_(HandleOf(number_)) {
   registry.open.push_back({this, handle_});
 }
 
-Window::~Window() { Unregister(this); }
+Window::~Window() {
+  Unregister(this);
+  ReleaseHandle();
+}
+
+void Window::ReleaseHandle() {
+  if (std::exchange(handleReleased_, true)) return;
+  const DWORD lastError = GetLastError();
+  DestroyWindow(handle_);
+  SetLastError(lastError);
+}
+
+bool Window::IsMinimized() const { return !closed_ && IsIconic(handle_) != FALSE; }
+
+void Window::OnHandleChanged(HWND handle, WindowHandleChange change) {
+  auto window = FromHandle(handle);
+  if (!window) return;
+  if (GetCurrentThreadId() == window->thread_) {
+    window->ApplyHandleChange(change);
+    return;
+  }
+  // The model belongs to its thread: a request from elsewhere reaches it there, or not at all.
+  if (auto queue = window->queue_.lock()) {
+    queue->TryEnqueue([weak = std::weak_ptr<Window>(window), change] {
+      if (auto w = weak.lock()) w->ApplyHandleChange(change);
+    });
+  }
+}
+
+void Window::ApplyHandleChange(WindowHandleChange change) {
+  if (closed_) return;
+  // A request by handle answers through its return value only; a failure here must not escape into it.
+  try {
+    switch (change) {
+      case WindowHandleChange::Shown:
+        SetVisible(true);
+        break;
+      case WindowHandleChange::Hidden:
+        SetVisible(false);
+        break;
+      case WindowHandleChange::Minimized:
+        Status(L"minimised");
+        Deactivate();
+        break;
+      case WindowHandleChange::Activated:
+        Activate();
+        break;
+    }
+  } catch (...) {
+    LogCaughtException();
+  }
+}
 
 ObjectPtr Window::Self() {
   if (auto self = weak_from_this().lock()) return self;
@@ -126,6 +180,7 @@ void Window::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
   if (visible) shown_ = true;
+  NoteWindowState(handle_, visible, std::nullopt);
   Status(visible ? L"shown at " + Describe(bounds_) : std::wstring(L"hidden"));
   visibilityChanged_.Raise(Self(), std::make_shared<WindowVisibilityChangedEventArgs>(visible));
 }
@@ -133,6 +188,7 @@ void Window::SetVisible(bool visible) {
 void Window::Deactivate() {
   if (!active_) return;
   active_ = false;
+  NoteWindowState(handle_, std::nullopt, false);
   Status(L"deactivated");
   activated_.Raise(Self(), std::make_shared<WindowActivatedEventArgs>(WindowActivationState::Deactivated));
 }
@@ -144,6 +200,7 @@ void Window::Activate() {
   for (const auto& other : OpenWindows())
     if (other.get() != this) other->Deactivate();
   active_ = true;
+  NoteWindowState(handle_, std::nullopt, true);
   Status(L"activated");
   activated_.Raise(Self(), std::make_shared<WindowActivatedEventArgs>(WindowActivationState::CodeActivated));
 }
@@ -157,6 +214,7 @@ void Window::UserActivate(WindowActivationState state) {
   for (const auto& other : OpenWindows())
     if (other.get() != this) other->Deactivate();
   active_ = true;
+  NoteWindowState(handle_, std::nullopt, true);
   activated_.Raise(Self(), std::make_shared<WindowActivatedEventArgs>(state));
 }
 
@@ -166,6 +224,14 @@ void Window::UserMoveAndResize(const Rect& bounds) {
 
 void Window::UserSetVisible(bool visible) {
   if (!closed_) SetVisible(visible);
+}
+
+void Window::UserMinimize() {
+  if (closed_) return;
+  SetVisible(true);
+  NoteWindowState(handle_, std::nullopt, std::nullopt, true);
+  Status(L"minimised");
+  Deactivate();
 }
 
 void Window::OnBoundsChanged(const Rect&, const Rect& now) {
@@ -202,6 +268,7 @@ void Window::Close() {
   visible_ = false;
   Status(L"closed");
   Unregister(this);
+  ReleaseHandle();
   closed_event_.Raise(self, std::make_shared<WindowEventArgs>());
   if (!wasShown) return;
   const auto open = OpenWindows();

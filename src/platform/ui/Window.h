@@ -2,6 +2,9 @@
 // status lines on the terminal. The app window (presenter, title, move-and-resize) and the native handle
 // belong to it. Windows are made and used on the UI thread; their events are raised there. A window
 // that closes while no other shown window is open ends the application, as the platform does.
+// Each window has a native handle in the window-handle table (win32/WindowHandles.h) for its life:
+// the table follows the model, and ShowWindow or BringWindowToTop on the handle show or activate the
+// model (on the window's thread; from another thread through its dispatcher queue, when it has one).
 #pragma once
 
 #include <cstdint>
@@ -11,11 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DispatcherQueue.h"
 #include "platform/Events.h"
 #include "platform/Inspectable.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UIElement.h"
 #include "platform/ui/WindowHandle.h"
+#include "platform/win32/WindowHandles.h"
 
 namespace pal {
 
@@ -140,6 +145,8 @@ class Window : public virtual IInspectable, public IWindowNative, public std::en
   HWND WindowHandle() const override { return handle_; }
   bool IsClosed() const { return closed_; }
   bool IsActive() const { return active_; }
+  // Kept by the window-handle table (a closed window is not minimised).
+  bool IsMinimized() const;
   // The window's number in status lines.
   std::uint32_t Number() const { return number_; }
 
@@ -161,6 +168,8 @@ class Window : public virtual IInspectable, public IWindowNative, public std::en
   void UserActivate(WindowActivationState state);
   void UserMoveAndResize(const Rect& bounds);
   void UserSetVisible(bool visible);
+  // Shows the window minimised and deactivates it.
+  void UserMinimize();
   void UserRequestClose() { Close(); }
 
   // The open windows, oldest first.
@@ -185,9 +194,16 @@ class Window : public virtual IInspectable, public IWindowNative, public std::en
   friend class pal::AppWindow;
   void SetVisible(bool visible);
   void Deactivate();
+  void ReleaseHandle();
+  // The window-handle table's observer: a request by handle reaches the model here.
+  static void OnHandleChanged(HWND handle, WindowHandleChange change);
+  void ApplyHandleChange(WindowHandleChange change);
 
   const std::uint32_t number_;
   const HWND handle_;
+  const DWORD thread_;                          // the thread that made the window and owns its handle
+  const std::weak_ptr<DispatcherQueue> queue_;  // that thread's queue, when it has one
+  bool handleReleased_ = false;
   std::wstring title_;
   std::shared_ptr<UIElement> content_;
   ObjectPtr backdrop_;

@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,14 +20,15 @@ struct WindowState {
   DWORD process = 0;
   bool visible = false;
   bool minimized = false;
+  bool own = false;  // a window of this process (CreateWindowHandle), kept when the machine changes
 };
 
 struct WindowTable {
-  std::shared_ptr<const Machine> machine;  // the machine the table was seeded from
+  std::shared_ptr<const Machine> machine;  // the machine the other programs' windows came from
   std::map<HWND, WindowState> windows;
   HWND foreground = nullptr;
   std::set<std::pair<DWORD, DWORD>> attachments;  // (attached thread, thread attached to)
-  // Apart from the window model's handles (small, from 0x10000 up).
+  // Never reused, so that a stale handle of a destroyed window cannot name a newer one.
   std::uintptr_t nextHandle = 0x40000000;
 };
 
@@ -43,7 +45,12 @@ GuardedWindowTable& Guarded() {
 
 HWND ToHandle(std::uint64_t value) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value)); }
 
-// Runs fn on the table, seeding it afresh when the current machine changed.
+std::atomic<WindowHandleObserver> g_observer{nullptr};
+
+// Runs fn on the table. When the current machine changed, the other programs' windows, the
+// foreground window and the thread attachments start afresh from it; this process's windows stay, so
+// a window made before a machine was installed keeps working. An own window wins over a machine's
+// window with the same handle.
 template <typename Fn>
 auto WithTable(Fn&& fn) {
   auto machine = CurrentMachine();
@@ -51,14 +58,40 @@ auto WithTable(Fn&& fn) {
   std::lock_guard lock(guarded.mutex);
   WindowTable& t = guarded.table;
   if (t.machine != machine) {
-    t = WindowTable{};
+    std::erase_if(t.windows, [](const auto& entry) { return !entry.second.own; });
+    t.attachments.clear();
     t.machine = machine;
     for (const auto& w : machine->otherWindows)
-      t.windows[ToHandle(w.handle)] = {w.threadId, w.processId, w.visible, w.minimized};
+      t.windows.try_emplace(ToHandle(w.handle), WindowState{w.threadId, w.processId, w.visible, w.minimized, false});
     t.foreground = ToHandle(machine->foregroundWindow);
   }
   return fn(t);
 }
+
+// The changes that one call made to an own window, told to the observer once the lock is released.
+class Changes {
+ public:
+  void Add(WindowHandleChange change) { list_[count_++] = change; }
+
+  // Compares an own window's state before and after a call.
+  void Collect(const WindowState& before, const WindowState& after, bool activated) {
+    if (!after.own) return;
+    if (!before.visible && after.visible) Add(WindowHandleChange::Shown);
+    if (before.visible && !after.visible) Add(WindowHandleChange::Hidden);
+    if (!before.minimized && after.minimized) Add(WindowHandleChange::Minimized);
+    if (activated) Add(WindowHandleChange::Activated);
+  }
+
+  void Tell(HWND hWnd) const {
+    const WindowHandleObserver observer = g_observer.load();
+    if (observer == nullptr) return;
+    for (int i = 0; i < count_; ++i) observer(hWnd, list_[i]);
+  }
+
+ private:
+  WindowHandleChange list_[4] = {};
+  int count_ = 0;
+};
 
 WindowState* Find(WindowTable& t, HWND hWnd) {
   auto it = t.windows.find(hWnd);
@@ -79,8 +112,19 @@ bool MaySetForeground(const WindowTable& t, DWORD caller) {
   return fg->second.thread == caller || Attached(t, fg->second.thread, caller);
 }
 
-void Activate(WindowTable& t, HWND hWnd) {
-  if (MaySetForeground(t, GetCurrentThreadId())) t.foreground = hWnd;
+// True when the window became (or stayed) the foreground window.
+bool Activate(WindowTable& t, HWND hWnd) {
+  if (!MaySetForeground(t, GetCurrentThreadId())) return false;
+  t.foreground = hWnd;
+  return true;
+}
+
+// A foreground window that goes away from the front leaves the foreground to the machine's foreground
+// window, as if the person had switched back to that program; without one there is none.
+void HandBackForeground(WindowTable& t, HWND hWnd) {
+  if (t.foreground != hWnd) return;
+  const HWND machineForeground = ToHandle(t.machine->foregroundWindow);
+  t.foreground = machineForeground != hWnd && t.windows.contains(machineForeground) ? machineForeground : nullptr;
 }
 
 }  // namespace
@@ -130,42 +174,48 @@ BOOL AttachThreadInput(DWORD idAttach, DWORD idAttachTo, BOOL fAttach) {
 }
 
 BOOL BringWindowToTop(HWND hWnd) {
-  return WithTable([&](WindowTable& t) -> BOOL {
+  Changes changes;
+  const BOOL result = WithTable([&](WindowTable& t) -> BOOL {
     WindowState* w = Find(t, hWnd);
     if (w == nullptr) return FALSE;
-    if (w->visible) Activate(t, hWnd);
+    if (w->visible) changes.Collect(*w, *w, Activate(t, hWnd));
     return TRUE;
   });
+  changes.Tell(hWnd);
+  return result;
 }
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
-  return WithTable([&](WindowTable& t) -> BOOL {
+  Changes changes;
+  const BOOL result = WithTable([&](WindowTable& t) -> BOOL {
     WindowState* w = Find(t, hWnd);
     if (w == nullptr) return FALSE;
-    const bool wasVisible = w->visible;
+    const WindowState before = *w;
+    bool activated = false;
     switch (nCmdShow) {
       case SW_HIDE:
         w->visible = false;
-        if (t.foreground == hWnd) t.foreground = nullptr;
+        HandBackForeground(t, hWnd);
         break;
       case SW_SHOWNORMAL:
       case SW_RESTORE:
         w->visible = true;
         w->minimized = false;
-        Activate(t, hWnd);
+        activated = Activate(t, hWnd);
         break;
       case SW_SHOWMINIMIZED:
         w->visible = true;
         w->minimized = true;
-        Activate(t, hWnd);
+        activated = Activate(t, hWnd);
         break;
       case SW_MINIMIZE:
         w->visible = true;
         w->minimized = true;
+        HandBackForeground(t, hWnd);
         break;
       case SW_SHOW:
         w->visible = true;
-        Activate(t, hWnd);
+        activated = Activate(t, hWnd);
         break;
       case SW_SHOWNOACTIVATE:
       case SW_SHOWNA:
@@ -175,8 +225,11 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return wasVisible ? TRUE : FALSE;
+    changes.Collect(before, *w, activated);
+    return before.visible ? TRUE : FALSE;
   });
+  changes.Tell(hWnd);
+  return result;
 }
 
 LONG GetWindowLongW(HWND hWnd, int nIndex) {
@@ -210,12 +263,16 @@ BOOL IsWindowVisible(HWND hWnd) {
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
-  return WithTable([&](WindowTable& t) -> BOOL {
-    if (Find(t, hWnd) == nullptr) return FALSE;
-    if (!MaySetForeground(t, GetCurrentThreadId())) return FALSE;
-    t.foreground = hWnd;
+  Changes changes;
+  const BOOL result = WithTable([&](WindowTable& t) -> BOOL {
+    const WindowState* w = Find(t, hWnd);
+    if (w == nullptr) return FALSE;
+    if (!Activate(t, hWnd)) return FALSE;
+    changes.Collect(*w, *w, true);
     return TRUE;
   });
+  changes.Tell(hWnd);
+  return result;
 }
 
 HWND CreateWindowHandle(bool visible, bool minimized) {
@@ -226,7 +283,7 @@ HWND CreateWindowHandle(bool visible, bool minimized) {
       handle = ToHandle(t.nextHandle);
       t.nextHandle += 2;
     } while (t.windows.contains(handle));
-    t.windows[handle] = {thread, static_cast<DWORD>(::getpid()), visible, minimized};
+    t.windows[handle] = {thread, static_cast<DWORD>(::getpid()), visible, minimized, true};
     return handle;
   });
 }
@@ -234,9 +291,24 @@ HWND CreateWindowHandle(bool visible, bool minimized) {
 BOOL DestroyWindow(HWND hWnd) {
   return WithTable([&](WindowTable& t) -> BOOL {
     if (Find(t, hWnd) == nullptr) return FALSE;
+    HandBackForeground(t, hWnd);
     t.windows.erase(hWnd);
-    if (t.foreground == hWnd) t.foreground = nullptr;
     return TRUE;
+  });
+}
+
+void SetWindowHandleObserver(WindowHandleObserver observer) { g_observer.store(observer); }
+
+void NoteWindowState(HWND hWnd, std::optional<bool> visible, std::optional<bool> active,
+                     std::optional<bool> minimized) {
+  WithTable([&](WindowTable& t) {
+    auto it = t.windows.find(hWnd);
+    if (it == t.windows.end() || !it->second.own) return;
+    WindowState& w = it->second;
+    if (visible) w.visible = *visible;
+    if (minimized) w.minimized = *minimized;
+    if (active && *active) t.foreground = hWnd;
+    if ((active && !*active) || (visible && !*visible) || (minimized && *minimized)) HandBackForeground(t, hWnd);
   });
 }
 

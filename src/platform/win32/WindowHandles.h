@@ -1,12 +1,14 @@
 // Top-level windows as handles: the window-manager questions and requests that bringing a window to
 // the foreground involves. The windows of other programs and the foreground window come from the
-// machine; windows of this process get their handles from CreateWindowHandle, owned by the creating
-// thread (the window model's own handles are not known here yet).
-// Window state is process-wide and starts afresh from the machine whenever another machine is
-// installed. Any thread; calls are serialised.
+// machine; windows of this process (the window model's among them) get their handles from
+// CreateWindowHandle, owned by the creating thread.
+// Window state is process-wide. Whenever another machine is installed, the other programs' windows
+// and the foreground window start afresh from it; this process's windows stay as they are.
+// Any thread; calls are serialised.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/Errors.h"
 #include "platform/ui/WindowHandle.h"
@@ -61,5 +63,21 @@ BOOL SetForegroundWindow(HWND hWnd);
 // A handle for a new window of this process, owned by the calling thread.
 HWND CreateWindowHandle(bool visible, bool minimized);
 BOOL DestroyWindow(HWND hWnd);
+
+// ---- the window model's side ---------------------------------------------------------------------
+
+// What a request by handle (ShowWindow, BringWindowToTop, SetForegroundWindow) did to a window of
+// this process.
+enum class WindowHandleChange { Shown, Hidden, Minimized, Activated };
+// Told on the calling thread, outside the table's lock, after the change. There is one observer: the
+// window model, which shows or activates its window in turn.
+using WindowHandleObserver = void (*)(HWND hWnd, WindowHandleChange change);
+void SetWindowHandleObserver(WindowHandleObserver observer);
+
+// What the window model did to its window, recorded without telling the observer. Activating makes the
+// window the foreground window; a foreground window that is deactivated, hidden or minimised hands the
+// foreground back to the machine's foreground window (when it is still there).
+void NoteWindowState(HWND hWnd, std::optional<bool> visible, std::optional<bool> active,
+                     std::optional<bool> minimized = std::nullopt);
 
 }  // namespace pal
