@@ -12,9 +12,6 @@ std::shared_ptr<IXamlType> XamlControlsXamlMetaDataProvider::GetXamlType(std::ws
   if (fullName == L"Microsoft.UI.Xaml.ResourceDictionary")
     return std::make_shared<XamlType>(std::wstring(fullName), L"Microsoft.UI.Xaml.DependencyObject",
                                       [] { return ObjectPtr(std::make_shared<ResourceDictionary>()); });
-  if (fullName == L"Microsoft.UI.Xaml.Window" || fullName == L"Microsoft.UI.Xaml.Application")
-    // Known to markup as the root of a window or application class; made by that class, not by the reader.
-    return std::make_shared<XamlType>(std::wstring(fullName), L"", nullptr);
   return nullptr;
 }
 

@@ -1,7 +1,7 @@
 // The platform's own type-information provider for its controls and resource types
 // ("Microsoft.UI.Xaml.XamlTypeInfo.XamlControlsXamlMetaDataProvider"), which a program's generated
-// provider asks before the libraries' providers. It knows the platform types that markup on this
-// machine creates. UI thread.
+// provider asks before the libraries' providers. It knows the platform types that the program's markup
+// creates (the resource dictionary). UI thread.
 #pragma once
 
 #include <memory>
