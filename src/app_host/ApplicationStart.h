@@ -1,10 +1,11 @@
-// The start of the XAML application by the key's owner. The program supplies it, because only the
-// program knows its application class: it runs the application and its dispatcher loop on the calling
-// (main) thread around this process's activation, and returns when the application has exited.
+// The application start callback of the key's owner, given to Application::Start. The program supplies
+// it, because only the program knows its application class: on the UI thread, it makes the application
+// object from this process's activation and loads its markup; an error comes back as its HRESULT.
 #pragma once
 
 #include <memory>
 
 #include "platform/ActivationArguments.h"
+#include "platform/ui/Application.h"
 
-void StartApplication(std::shared_ptr<pal::AppActivationArguments> arguments);
+pal::Application::InitializationCallback MakeApplicationStartCallback(std::shared_ptr<pal::AppActivationArguments> arguments);

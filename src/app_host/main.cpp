@@ -97,7 +97,9 @@ int wWinMain(pal::HINSTANCE, pal::HINSTANCE, wchar_t*, int) {
   }
 
   DisableComExceptionSwallowing();
-  StartApplication(arguments);
+  // Runs the application and its dispatcher loop on this thread until the application has exited; the
+  // callback is released when Start returns.
+  pal::Application::Start(MakeApplicationStartCallback(arguments));
   arguments.reset();
   keyInstance.reset();
   return 0;

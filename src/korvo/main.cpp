@@ -1,6 +1,8 @@
 // The shell's process entry: hands over to the program entry of the app host. Static start-up (the
 // machine, the platform runtime library) has run before.
 #include "app_host/main.h"
+#include "framework/standin/StandIn.h"
+#include "korvo/RuntimeClasses.h"
 #include "platform/CommandLine.h"
 #include "platform/Errors.h"
 #include "platform/FailureLog.h"
@@ -12,6 +14,10 @@ constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT
 
 int main() {
   try {
+    // The framework's classes and the program's own are activatable by name from the start, as the
+    // package's registration makes them on the platform.
+    Vexa::StandIn::LoadFrameworkForProcess();
+    Korvo::RegisterRuntimeClasses();
     // The entry does not read its command line parameter; it gets the whole line for completeness.
     return wWinMain(pal::GetModuleHandleW(nullptr), nullptr, const_cast<wchar_t*>(pal::GetCommandLineW()),
                     kShowDefault);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -36,12 +37,19 @@ std::wstring OwnProgramPath() {
   return n > 0 ? FromUtf8(std::string_view(path, static_cast<std::size_t>(n))) : std::wstring(L"korvo");
 }
 
+std::atomic<const std::wstring*> g_replaced{nullptr};
+
 }  // namespace
 
 const wchar_t* GetCommandLineW() {
+  if (const std::wstring* replaced = g_replaced.load()) return replaced->c_str();
   static const std::wstring commandLine = BuildCommandLine(ReadOwnArguments());
   return commandLine.c_str();
 }
+
+ScopedCommandLine::ScopedCommandLine(std::wstring text) : text_(std::move(text)), previous_(g_replaced.exchange(&text_)) {}
+
+ScopedCommandLine::~ScopedCommandLine() { g_replaced.store(previous_); }
 
 std::wstring QuoteCommandLineArgument(std::wstring_view argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)

@@ -1,6 +1,7 @@
 // The process command line in the platform's form: one text in which the program's arguments are quoted
 // by the platform's rules, and the platform's splitter that turns such a text back into arguments.
-// Pure functions, except GetCommandLineW, which reads this process's arguments once.
+// Pure functions, except GetCommandLineW, which reads this process's arguments once (tests may put
+// another text in their place with ScopedCommandLine).
 #pragma once
 
 #include <string>
@@ -12,6 +13,20 @@ namespace pal {
 // This process's command line: its arguments (as the system started it) quoted so that
 // CommandLineToArgvW splits the text back into the same arguments. Valid for the life of the process.
 const wchar_t* GetCommandLineW();
+
+// For tests: GetCommandLineW answers text while the object lives (set it before the code under test
+// runs on other threads). Scopes nest; the pointer handed out stays valid until the scope ends.
+class ScopedCommandLine {
+ public:
+  explicit ScopedCommandLine(std::wstring text);
+  ~ScopedCommandLine();
+  ScopedCommandLine(const ScopedCommandLine&) = delete;
+  ScopedCommandLine& operator=(const ScopedCommandLine&) = delete;
+
+ private:
+  std::wstring text_;
+  const std::wstring* previous_;
+};
 
 // One argument quoted by the platform's rules: unchanged when it has no blank, tab, line feed, vertical
 // tab or quote and is not empty; otherwise in quotes, with each quote escaped by a backslash and the

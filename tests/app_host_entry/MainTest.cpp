@@ -41,14 +41,19 @@ std::function<void(std::shared_ptr<AppActivationArguments>)> g_start;  // guarde
 
 }  // namespace
 
-// The program's application start, as this test plays it.
-void StartApplication(std::shared_ptr<AppActivationArguments> arguments) {
-  std::function<void(std::shared_ptr<AppActivationArguments>)> start;
-  {
-    std::lock_guard lock(g_startMutex);
-    start = g_start;
-  }
-  if (start) start(std::move(arguments));
+// The program's application start callback, as this test plays it: it runs the test's start and then
+// ends the application's loop, since there is no application object to exit.
+Application::InitializationCallback MakeApplicationStartCallback(std::shared_ptr<AppActivationArguments> arguments) {
+  return [arguments]() -> HRESULT {
+    std::function<void(std::shared_ptr<AppActivationArguments>)> start;
+    {
+      std::lock_guard lock(g_startMutex);
+      start = g_start;
+    }
+    if (start) start(arguments);
+    ApplicationDispatcherQueue()->EnqueueEventLoopExit();
+    return S_OK;
+  };
 }
 
 namespace {

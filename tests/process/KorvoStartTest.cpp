@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include <signal.h>
+
+#include <nlohmann/json.hpp>
 
 #include "ProgramRun.h"
 #include "support/ChildProcess.h"
@@ -32,8 +35,8 @@ TEST_F(KorvoStart, TheOwnerNamesItselfFromThePackagesResourcesAndEndsWithZeroOnS
     std::string profile;
     const char* line;
   } cases[] = {
-      {"", "korvo: application display name: Korvo\n"},
-      {dir_.Write("m.json", R"({"resourcesFile": "r.json"})").string(), "korvo: application display name: Korvo Nightly\n"},
+      {"", "korvo: \"Korvo\" owns the single-instance key"},
+      {dir_.Write("m.json", R"({"resourcesFile": "r.json"})").string(), "korvo: \"Korvo Nightly\" owns the single-instance key"},
   };
   for (const auto& c : cases) {
     process_tests::ProgramRun owner({KORVO_PROGRAM}, {{"KORVO_MACHINE", c.profile},
@@ -43,6 +46,33 @@ TEST_F(KorvoStart, TheOwnerNamesItselfFromThePackagesResourcesAndEndsWithZeroOnS
     EXPECT_TRUE(owner.WaitForOut("not built yet"));
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
+  }
+}
+
+TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEndsWithZeroOnSigterm) {
+  const auto profile = dir_.Write("m.json", R"({"framework": {"trace": true}})").string();
+  const auto settings = dir_.Path() / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "Settings" / "settings.json";
+  // The second start has no switch and overwrites the first one's true.
+  for (const bool automation : {true, false}) {
+    SCOPED_TRACE(automation ? "with the switch" : "without the switch");
+    std::vector<std::string> argv = {KORVO_PROGRAM};
+    if (automation) argv.push_back("/runningUnderAutomation");
+    process_tests::ProgramRun owner(argv, {{"KORVO_MACHINE", profile},
+                                           {"KORVO_DATA", (dir_.Path() / "data").string()},
+                                           {"XDG_RUNTIME_DIR", dir_.Path().string()}});
+    ASSERT_TRUE(owner.WaitForOut("not built yet")) << owner.Out() << owner.Err();
+    ASSERT_TRUE(owner.WaitForErr("ViewsXamlMetadataProvider()\n")) << owner.Err();  // the two streams are read apart
+    // The application object was made before the launch ran, handing the container over first.
+    EXPECT_EQ(owner.Err(),
+              "framework: ServiceProvider created\n"
+              "framework: UIBroker.SetServiceProvider(container)\n"
+              "framework: LocalizationService.Initialize()\n"
+              "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n");
+    const auto stored = nlohmann::json::parse(std::ifstream(settings));
+    EXPECT_EQ(stored["values"]["RunningUnderAutomation"], (nlohmann::json{{"type", "Boolean"}, {"value", automation}}));
+    owner.Signal(SIGTERM);
+    EXPECT_EQ(owner.Wait(), 0) << owner.Err();
+    EXPECT_NE(owner.Out().find("no window is shown: exiting"), std::string::npos) << owner.Out();
   }
 }
 

@@ -28,7 +28,7 @@ using namespace pal;
 namespace {
 
 constexpr const wchar_t* kKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
-constexpr const char* kOwnerLine = "korvo: this instance owns the single-instance key";
+constexpr const char* kOwnerLine = "\" owns the single-instance key";
 constexpr const char* kIdentityMessage =
     "message box [error] \"Korvo\": This application requires a package identity.\n";
 

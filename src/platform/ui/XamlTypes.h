@@ -13,6 +13,9 @@
 
 namespace pal {
 
+// What markup loading fails with when the markup names something that cannot be made.
+constexpr HRESULT E_XAMLPARSEFAILED = MakeHr(0x802B000A);
+
 enum class TypeKind : int { Primitive = 0, Metadata = 1, Custom = 2 };
 
 struct TypeName {

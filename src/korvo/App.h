@@ -1,0 +1,73 @@
+// The shell's XAML application object: one per process, made on the UI thread by the application start
+// callback from this process's activation and held by the platform until the process ends. It owns the
+// process-wide state of the user interface (the framework's service container, the main window, the
+// quit confirmation, the application's subscriptions and the main window's geometry) and answers the
+// XAML type lookups. Its constructor hands the service container to the framework before any page
+// exists. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/services/ServiceProvider.h"
+#include "framework/ui/IWindow.h"
+#include "korvo/generated/AppBase.h"
+#include "platform/ActivationArguments.h"
+#include "platform/DispatcherQueue.h"
+#include "platform/Events.h"
+#include "platform/PropertyChanged.h"
+#include "platform/ui/XamlTypes.h"
+
+class ShutdownCoordinator;
+
+namespace Korvo {
+
+class App final : public AppBase, public pal::IXamlMetadataProvider {
+ public:
+  // Throws the HResultError of a failing platform or framework call.
+  explicit App(const std::shared_ptr<pal::AppActivationArguments>& arguments);
+  ~App() override;
+
+  void OnLaunched(const std::shared_ptr<pal::LaunchActivatedEventArgs>& args) override;
+
+  // The program's own provider first; when it knows nothing, the controls library's provider (null
+  // when neither knows the type).
+  std::shared_ptr<pal::IXamlType> GetXamlType(const pal::TypeName& type) override;
+  std::shared_ptr<pal::IXamlType> GetXamlType(std::wstring_view fullName) override;
+  std::vector<pal::XmlnsDefinition> GetXmlnsDefinitions() override { return {}; }
+
+  // Appends the framework's theme and common resources and the controls library's common resources to
+  // the application's merged dictionaries, in this order.
+  void AddThemeResources();
+  // The framework's local setting "tv-splashscreen-enable" when it is stored as a Boolean; false when
+  // the framework's data, its settings or the key is missing, or the value has another type.
+  static bool IsSplashScreenEnabled();
+
+  std::wstring GetRuntimeClassName() const override { return L"Korvo.App"; }
+
+ private:
+  template <typename Key>
+  std::shared_ptr<pal::IXamlType> LookUpType(const Key& key);
+
+  // Declared in this order; members are destroyed in reverse, which is the order of release.
+  std::shared_ptr<pal::AppActivationArguments> activationArguments;
+  pal::EventToken activatedToken;
+  std::wstring commandLine;
+  std::shared_ptr<pal::DispatcherQueue> dispatcherQueue;
+  std::shared_ptr<Vexa::Services::ServiceProvider> serviceProvider;
+  pal::WeakEventRevoker propertyChangedRevoker;
+  std::shared_ptr<Vexa::UI::Controls::IWindow> mainWindow;
+  std::shared_ptr<pal::IXamlMetadataProvider> controlsMetadataProvider;
+  std::int64_t lastUserActivity = 0;  // steady clock, nanoseconds
+  std::shared_ptr<ShutdownCoordinator> shutdownCoordinator;
+  float windowX = 0;
+  float windowY = 0;
+  float windowWidth = 0;
+  float windowHeight = 0;
+  std::int32_t windowState = 0;
+};
+
+}  // namespace Korvo

@@ -1,0 +1,28 @@
+// A fresh world for tests of the application object: a temporary data root for the local settings, the
+// stand-in framework registered with its default profile and an empty journal, a quiet terminal, and no
+// "MainWindow" left in the application's properties afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "framework/standin/StandIn.h"
+#include "korvo/RuntimeClasses.h"
+#include "platform/ui/CoreApplication.h"
+#include "support/TempDataRoot.h"
+#include "support/UiTestSupport.h"
+
+class KorvoTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Vexa::StandIn::RegisterFramework();
+    Vexa::StandIn::Configure({});
+    Korvo::RegisterRuntimeClasses();
+  }
+  void TearDown() override {
+    const auto properties = pal::CoreApplication::Properties();
+    if (properties->HasKey(L"MainWindow")) properties->Remove(L"MainWindow");
+  }
+
+  testing_support::TempDataRoot root_;
+  testing_support::TestTerminal terminal_;
+};
