@@ -7,7 +7,8 @@
 namespace pal {
 
 using UINT = std::uint32_t;
-using BOOL = int;
+using BOOL = std::int32_t;
+using LONG = std::int32_t;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 using ULONG_PTR = std::uintptr_t;

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "platform/Errors.h"
+#include "platform/Win32Types.h"
 #include "platform/PathCch.h"
 
 namespace pal {
 
-using UINT = std::uint32_t;
 
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;

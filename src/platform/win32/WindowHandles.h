@@ -11,14 +11,11 @@
 #include <optional>
 
 #include "platform/Errors.h"
+#include "platform/Win32Types.h"
 #include "platform/ui/WindowHandle.h"
 
 namespace pal {
 
-using BOOL = std::int32_t;
-using LONG = std::int32_t;
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
