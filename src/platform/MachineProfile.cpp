@@ -10,6 +10,7 @@
 
 #include "platform/ResourceFile.h"
 #include "platform/Text.h"
+#include "platform/JsonPointer.h"
 
 namespace pal {
 
@@ -26,16 +27,6 @@ std::string Describe(const nlohmann::ordered_json& node) {
   std::string text = node.dump();
   if (text.size() > 40) text = text.substr(0, 37) + "...";
   return fmt::format("{} {}", node.type_name(), text);
-}
-
-std::string EscapePointerToken(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
 }
 
 }  // namespace
@@ -65,7 +56,7 @@ ProfileReader ProfileReader::Child(std::string_view key) const {
   ExpectObject();
   auto it = node_->find(key);
   if (it == node_->end()) Fail(fmt::format("a member \"{}\"", key));
-  return ProfileReader(*it, file_, pointer_ + "/" + EscapePointerToken(key));
+  return ProfileReader(*it, file_, pointer_ + "/" + JsonPointerToken(key));
 }
 
 ProfileReader ProfileReader::Element(std::size_t index) const {
@@ -82,7 +73,7 @@ void ProfileReader::OnlyKeys(std::initializer_list<std::string_view> known) cons
       std::string list;
       for (auto k : known) list += (list.empty() ? "" : ", ") + std::string(k);
       throw ProfileError(fmt::format("machine profile {}: at {}/{}: unknown member; expected one of: {}", file_,
-                                     pointer_, EscapePointerToken(it.key()), list));
+                                     pointer_, JsonPointerToken(it.key()), list));
     }
   }
 }

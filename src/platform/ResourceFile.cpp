@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/Text.h"
+#include "platform/JsonPointer.h"
 
 namespace pal {
 
@@ -18,16 +19,6 @@ extern const char* const kPackageResourcesJson;
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string PointerToken(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
 
 std::string Describe(const Json& node) {
   if (node.is_null()) return "null";
@@ -91,7 +82,7 @@ class DuplicateFinder {
   std::string Pointer(std::size_t depth) const {
     std::string pointer;
     for (std::size_t i = 0; i < depth && i < frames_.size(); ++i)
-      pointer += "/" + (frames_[i].isObject ? PointerToken(frames_[i].key) : std::string("-"));
+      pointer += "/" + (frames_[i].isObject ? JsonPointerToken(frames_[i].key) : std::string("-"));
     return pointer;
   }
 
@@ -109,7 +100,7 @@ ResourceNode ReadNode(const Json& node, const std::string& name, const std::stri
   }
   if (!node.is_object()) Fail(file, pointer, "a string resource or an object of resources", Describe(node));
   for (auto it = node.begin(); it != node.end(); ++it) {
-    const std::string childPointer = pointer + "/" + PointerToken(it.key());
+    const std::string childPointer = pointer + "/" + JsonPointerToken(it.key());
     if (it.key().empty() || it.key().find('/') != std::string::npos)
       Fail(file, childPointer, "a resource name that is not empty and holds no \"/\"", fmt::format("\"{}\"", it.key()));
     out.children.push_back(ReadNode(it.value(), it.key(), file, childPointer));
@@ -146,7 +137,7 @@ PackageResources ParsePackageResources(std::string_view text, const std::string&
   if (!doc.is_object()) Fail(fileName, "", "an object with \"mainMap\" and \"maps\"", Describe(doc));
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (it.key() != "mainMap" && it.key() != "maps" && it.key() != "description")
-      Fail(fileName, "/" + PointerToken(it.key()), "one of the members description, mainMap, maps", "an unknown member");
+      Fail(fileName, "/" + JsonPointerToken(it.key()), "one of the members description, mainMap, maps", "an unknown member");
   if (doc.contains("description") && !doc["description"].is_string())
     Fail(fileName, "/description", "a string", Describe(doc["description"]));
   if (!doc.contains("maps")) Fail(fileName, "", "a member \"maps\"", Describe(doc));
@@ -156,7 +147,7 @@ PackageResources ParsePackageResources(std::string_view text, const std::string&
   if (!maps.is_object() || maps.empty()) Fail(fileName, "/maps", "an object of one or more resource maps", Describe(maps));
   PackageResources out;
   for (auto it = maps.begin(); it != maps.end(); ++it) {
-    const std::string pointer = "/maps/" + PointerToken(it.key());
+    const std::string pointer = "/maps/" + JsonPointerToken(it.key());
     if (!it.value().is_object()) Fail(fileName, pointer, "an object of resources (a resource map)", Describe(it.value()));
     out.maps.push_back(ReadNode(it.value(), it.key(), fileName, pointer));
   }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/Text.h"
+#include "platform/JsonPointer.h"
 
 namespace pal {
 namespace {
@@ -63,16 +64,6 @@ Json EncodeNode(const SettingsNode& node) {
 
 [[noreturn]] void Fail(const std::string& where, std::string_view what) {
   throw SettingsFormatError(fmt::format("at {}: {}", where.empty() ? "/" : where, what));
-}
-
-std::string Escape(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
 }
 
 template <typename T>
@@ -148,13 +139,13 @@ SettingsNode DecodeNode(const Json& node, const std::string& where, std::size_t 
   if (!node.is_object()) Fail(where, "expected an object");
   for (auto it = node.begin(); it != node.end(); ++it) {
     if (it.key() != "values" && it.key() != "containers" && !(depth == 0 && (it.key() == "format" || it.key() == "version")))
-      Fail(where + "/" + Escape(it.key()), "unknown member");
+      Fail(where + "/" + JsonPointerToken(it.key()), "unknown member");
   }
   SettingsNode out;
   if (auto values = node.find("values"); values != node.end()) {
     if (!values->is_object()) Fail(where + "/values", "expected an object");
     for (auto it = values->begin(); it != values->end(); ++it) {
-      const std::string at = where + "/values/" + Escape(it.key());
+      const std::string at = where + "/values/" + JsonPointerToken(it.key());
       std::wstring key = DecodeName(it.key(), at);
       if (auto problem = CheckSettingKey(key); !problem.empty()) Fail(at, ToUtf8(problem));
       SettingValue data = DecodeValue(it.value(), at);
@@ -166,7 +157,7 @@ SettingsNode DecodeNode(const Json& node, const std::string& where, std::size_t 
   if (auto containers = node.find("containers"); containers != node.end()) {
     if (!containers->is_object()) Fail(where + "/containers", "expected an object");
     for (auto it = containers->begin(); it != containers->end(); ++it) {
-      const std::string at = where + "/containers/" + Escape(it.key());
+      const std::string at = where + "/containers/" + JsonPointerToken(it.key());
       std::wstring name = DecodeName(it.key(), at);
       if (auto problem = CheckContainerName(name); !problem.empty()) Fail(at, ToUtf8(problem));
       if (!out.containers.emplace(std::move(name), DecodeNode(it.value(), at, depth + 1)).second)
