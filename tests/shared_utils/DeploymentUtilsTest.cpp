@@ -13,7 +13,7 @@ using testing_support::TempDir;
 
 namespace {
 
-pal::PackageDescription Package(std::wstring name, std::wstring publisher, pal::PackageVersion version,
+pal::PackageDescription MakePackage(std::wstring name, std::wstring publisher, pal::PackageVersion version,
                                 std::wstring displayName = L"") {
   pal::PackageDescription p;
   p.name = std::move(name);
@@ -177,9 +177,9 @@ TEST(GetAppDisplayName, AFailedLookupLeavesTheNameUnsetAndTheNextCallRetries) {
 TEST(FindPackageForCurrentUser, TheIdentityNameMustMatchExactly) {
   pal::Machine m = pal::DefaultMachine();
   m.userPackages = {
-      Package(L"zelvininc.grellow", L"q8fw2lmk7rd3x", {9, 0, 0, 0}),
-      Package(L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x", {2, 0, 13, 0}),
-      Package(L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x", {3, 0, 0, 0}),
+      MakePackage(L"zelvininc.grellow", L"q8fw2lmk7rd3x", {9, 0, 0, 0}),
+      MakePackage(L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x", {2, 0, 13, 0}),
+      MakePackage(L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x", {3, 0, 0, 0}),
   };
   pal::ScopedMachine machine(m);
   const auto found = FindPackageForCurrentUser(L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x");
@@ -188,7 +188,7 @@ TEST(FindPackageForCurrentUser, TheIdentityNameMustMatchExactly) {
   EXPECT_EQ(GetPackageVersionString(L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x"), L"2.0.13.0");
   EXPECT_EQ(GetPackageVersionString(L"ZelvinInc.Grellow", L"otherpublishr"), L"");
 
-  m.userPackages = {Package(L"zelvininc.grellow", L"q8fw2lmk7rd3x", {9, 0, 0, 0})};
+  m.userPackages = {MakePackage(L"zelvininc.grellow", L"q8fw2lmk7rd3x", {9, 0, 0, 0})};
   pal::ScopedMachine caseOnly(m);
   EXPECT_EQ(FindPackageForCurrentUser(L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x"), nullptr);
   EXPECT_EQ(GetPackageVersionString(L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x"), L"");
