@@ -19,8 +19,8 @@ struct DiagnosticsCapture::State {
 
 namespace {
 
-std::mutex g_mutex;
-std::vector<std::shared_ptr<DiagnosticsCapture::State>> g_captures;  // guarded by g_mutex
+std::mutex g_diagnosticsMutex;
+std::vector<std::shared_ptr<DiagnosticsCapture::State>> g_captures;  // guarded by g_diagnosticsMutex
 std::atomic<FailFastAction> g_failFastAction{nullptr};
 
 bool EchoToStderr() {
@@ -37,7 +37,7 @@ std::string BaseName(std::string_view path) {
 }
 
 void Record(FailureRecord record) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_diagnosticsMutex);
   if (EchoToStderr()) {
     std::fputs(fmt::format("{}({}): failure 0x{:08X} {}\n", BaseName(record.file), record.line,
                            static_cast<std::uint32_t>(record.hr), ToUtf8(record.message))
@@ -60,7 +60,7 @@ void LogFailureAt(HRESULT hr, std::wstring_view message, std::string_view file, 
 void LogCaughtException(pal::SourceLocation where) { LogFailure(CaughtHr(), CaughtMessage(), where); }
 
 void OutputDebugStringW(std::wstring_view text) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_diagnosticsMutex);
   if (EchoToStderr()) {
     std::fputs(ToUtf8(text).c_str(), stderr);
     std::fputc('\n', stderr);
@@ -69,27 +69,27 @@ void OutputDebugStringW(std::wstring_view text) {
 }
 
 DiagnosticsCapture::DiagnosticsCapture() : state_(std::make_shared<State>()) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_diagnosticsMutex);
   g_captures.push_back(state_);
 }
 
 DiagnosticsCapture::~DiagnosticsCapture() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_diagnosticsMutex);
   std::erase(g_captures, state_);
 }
 
 std::vector<FailureRecord> DiagnosticsCapture::Failures() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_diagnosticsMutex);
   return state_->failures;
 }
 
 std::vector<std::wstring> DiagnosticsCapture::DebugOutput() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_diagnosticsMutex);
   return state_->debugOutput;
 }
 
 void DiagnosticsCapture::Clear() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_diagnosticsMutex);
   state_->failures.clear();
   state_->debugOutput.clear();
 }
