@@ -13,17 +13,12 @@
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsNode.h"
 #include "support/TempDataRoot.h"
+#include "support/TempDir.h"
 
 using namespace pal;
+using testing_support::ReadText;
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteText(const std::filesystem::path& file, const std::string& text) {
   std::filesystem::create_directories(file.parent_path());

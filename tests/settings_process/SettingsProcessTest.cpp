@@ -13,17 +13,12 @@
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsFormat.h"
 #include "support/TempDataRoot.h"
+#include "support/TempDir.h"
 
 using namespace pal;
+using testing_support::ReadText;
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::shared_ptr<ApplicationDataContainerSettings> Values() {
   return ApplicationData::Current()->LocalSettings()->Values();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace testing_support {
@@ -20,5 +21,8 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The whole content of a file as bytes (empty when it cannot be read).
+std::string ReadText(const std::filesystem::path& file);
 
 }  // namespace testing_support
