@@ -20,4 +20,6 @@ echo "== tsan build (concurrency tests)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target concurrency_tests
 ctest --preset tsan -j "$jobs"
+echo "== fuzz targets, a few seconds each"
+scripts/fuzz.sh 3
 echo "== all tests passed"
