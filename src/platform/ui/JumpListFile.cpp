@@ -94,8 +94,9 @@ HRESULT JumpListErrnoHr(int error) {
 }
 
 [[noreturn]] void JumpListThrowErrno(int error, std::string_view what, const std::filesystem::path& path) {
-  ThrowHrMsg(JumpListErrnoHr(error),
-             FromUtf8(fmt::format("jump list: {} {}: {}", what, path.string(), std::strerror(error))));
+  // The platform's own failure: reported to the caller only, not to the program's failure log.
+  throw HResultError(JumpListErrnoHr(error),
+                     FromUtf8(fmt::format("jump list: {} {}: {}", what, path.string(), std::strerror(error))));
 }
 
 }  // namespace
@@ -190,7 +191,7 @@ JumpListData DecodeJumpList(std::string_view text) {
 
 std::filesystem::path JumpListFilePath(std::wstring_view familyName) {
   if (!IsValidPackageFamilyName(familyName))
-    ThrowHrMsg(E_INVALIDARG, fmt::format(L"jump list: \"{}\" is no package family name", familyName));
+    throw HResultError(E_INVALIDARG, fmt::format(L"jump list: \"{}\" is no package family name", familyName));
   return DataRoot() / "Packages" / ToUtf8(familyName) / "JumpList" / "jumplist.json";
 }
 
@@ -226,8 +227,8 @@ std::optional<JumpListData> ReadStoredJumpList(std::wstring_view familyName) {
       problem = e.what();
     }
   }
-  ThrowHrMsg(HRESULT_FROM_WIN32(ERROR_INVALID_DATA),
-             FromUtf8(fmt::format("jump list: {} cannot be read back: {}", path.string(), problem)));
+  throw HResultError(HRESULT_FROM_WIN32(ERROR_INVALID_DATA),
+                     FromUtf8(fmt::format("jump list: {} cannot be read back: {}", path.string(), problem)));
 }
 
 void StoreJumpList(std::wstring_view familyName, const JumpListData& list) {
