@@ -5,8 +5,6 @@
 #include <string>
 
 #include "platform/Machine.h"
-#include "platform/ProcessExit.h"
-#include "platform/ProcessToken.h"
 
 namespace pal {
 namespace {
@@ -18,39 +16,35 @@ std::wstring SessionName(std::wstring_view name) {
   return std::wstring(name);
 }
 
-struct OwnObject {
-  std::wstring name;  // empty for an unnamed mutex
+// The mutexes of this process: open handles per name, and the handle values handed out.
+struct ProcessMutexes {
+  std::mutex mutex;
+  std::map<std::wstring, int> openHandles;  // guarded by mutex; unnamed mutexes are not listed
+  std::uintptr_t lastHandle = 0x1000;       // guarded by mutex
 };
 
-class ProcessObjects {
- public:
-  // The handle of a new or opened mutex, and whether the name was already in use by this process.
-  HANDLE Open(const std::wstring& name, bool& existed) {
-    std::lock_guard lock(mutex_);
-    existed = false;
-    if (!name.empty())
-      for (const auto& [handle, object] : handles_) existed = existed || object.name == name;
-    // Handle values are distinct small multiples of four, as the platform's are, never null.
-    const auto value = nextHandle_ += 4;
-    HANDLE handle = reinterpret_cast<HANDLE>(value);
-    handles_.emplace(value, OwnObject{name});
-    return handle;
+ProcessMutexes& Mutexes() {
+  static auto* mutexes = new ProcessMutexes;  // handles may be closed during static destruction
+  return *mutexes;
+}
+
+// A new handle to this process's mutex of that name; whether the name was open in this process before.
+HANDLE OpenProcessMutex(const std::wstring& name, bool& existed) {
+  auto& mutexes = Mutexes();
+  HANDLE handle = nullptr;
+  {
+    std::lock_guard lock(mutexes.mutex);
+    existed = !name.empty() && mutexes.openHandles[name]++ > 0;
+    // Small multiples of four, as the platform's handle values are; never a valid address.
+    handle = reinterpret_cast<HANDLE>(mutexes.lastHandle += 4);
   }
-
-  bool Close(HANDLE handle) {
-    std::lock_guard lock(mutex_);
-    return handles_.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1;
-  }
-
- private:
-  std::mutex mutex_;
-  std::uintptr_t nextHandle_ = 0x1000;                   // guarded by mutex_
-  std::map<std::uintptr_t, OwnObject> handles_;          // guarded by mutex_
-};
-
-ProcessObjects& Objects() {
-  static ProcessObjects* objects = new ProcessObjects;  // outlives every static destructor
-  return *objects;
+  AddKernelHandle(handle, [name] {
+    if (name.empty()) return;
+    auto& all = Mutexes();
+    std::lock_guard lock(all.mutex);
+    if (--all.openHandles[name] == 0) all.openHandles.erase(name);
+  });
+  return handle;
 }
 
 }  // namespace
@@ -70,22 +64,15 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, const wchar_t* name) {
         return nullptr;
       }
       bool ignored = false;
-      HANDLE handle = Objects().Open(key, ignored);
+      HANDLE handle = OpenProcessMutex(key, ignored);
       SetLastError(ERROR_ALREADY_EXISTS);
       return handle;
     }
   }
   bool existed = false;
-  HANDLE handle = Objects().Open(key, existed);
+  HANDLE handle = OpenProcessMutex(key, existed);
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
-}
-
-BOOL CloseHandle(HANDLE handle) {
-  if (handle == GetCurrentProcess() || handle == GetCurrentProcessToken()) return TRUE;
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE && Objects().Close(handle)) return TRUE;
-  SetLastError(ERROR_INVALID_HANDLE);
-  return FALSE;
 }
 
 }  // namespace pal

@@ -6,22 +6,17 @@
 
 #include "platform/Errors.h"
 #include "platform/Win32Types.h"
+#include "platform/win32/KernelHandles.h"
 
 namespace pal {
 
 struct SECURITY_ATTRIBUTES;  // never read: every object gets the default security
 
-// The value that handle-returning calls such as CreateFileW answer on failure (CreateMutexW answers null).
-inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
-
-// A handle to the mutex of that name (null: an unnamed one). The last error is then ERROR_ALREADY_EXISTS
-// when the name was already in use by a mutex (the handle opens that mutex), else ERROR_SUCCESS. Null
+// A handle to the mutex of that name (null: an unnamed one), closed with CloseHandle. The last error is
+// then ERROR_ALREADY_EXISTS when the name was already in use by a mutex (the handle opens that mutex),
+// else ERROR_SUCCESS. Null
 // with ERROR_ACCESS_DENIED when a mutex of the name exists but this user may not open it, and with
 // ERROR_INVALID_HANDLE when the name belongs to an object of another type.
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, const wchar_t* name);
-
-// Closes a handle of CreateMutexW (the pseudo-handles need no closing and answer TRUE); FALSE with
-// ERROR_INVALID_HANDLE for anything else.
-BOOL CloseHandle(HANDLE handle);
 
 }  // namespace pal
