@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -36,7 +38,14 @@ inline void SetUpQuietFramework() {
   char fallback[] = "/tmp/korvo-fuzz-XXXXXX";
   const char* root = ::mkdtemp(pattern);
   if (root == nullptr) root = ::mkdtemp(fallback);
-  if (root != nullptr) ::setenv("KORVO_DATA", root, 1);
+  if (root != nullptr) {
+    ::setenv("KORVO_DATA", root, 1);
+    static const std::string folder = root;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    });
+  }
   Vexa::StandIn::RegisterFramework();
   auto profile = Vexa::StandIn::CurrentProfile();
   profile.trace = false;

@@ -179,6 +179,12 @@ void JsonValue::WriteTo(std::wstring& out) const {
     case JsonValueType::Boolean: out += number_ != 0.0 ? L"true" : L"false"; return;
     case JsonValueType::String: WriteString(out, text_); return;
     default: {
+      // Zero is written without its sign: "-0" reads back as the integer 0, so that the text of a parsed
+      // document stays the same however often it is read and written.
+      if (number_ == 0.0) {
+        out.push_back(L'0');
+        return;
+      }
       // The shortest text that reads back as the same double.
       char buffer[64];
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number_);

@@ -48,6 +48,10 @@ TEST(Json, SettingAMemberReplacesItWhereItStandsAndObjectsAreHeldByReference) {
   EXPECT_EQ(object->Stringify(), L"{\"locked\":\"q\\\"\\\\\\u0001\",\"S-1-5-21\":{\"limit\":0.1},\"n\":4294967295}");
   EXPECT_EQ(object->GetNamedObject(L"S-1-5-21"), user);
 
+  // Negative zero has no text of its own that reads back as it.
+  object->SetNamedValue(L"n", JsonValue::CreateNumberValue(-0.0));
+  EXPECT_EQ(object->GetNamedValue(L"n")->Stringify(), L"0");
+
   // Repeated names in a parsed text behave the same way.
   EXPECT_EQ(JsonObject::Parse(L"{\"a\":1,\"b\":2,\"a\":3}")->Stringify(), L"{\"a\":3,\"b\":2}");
 }
