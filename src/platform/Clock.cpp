@@ -47,8 +47,20 @@ SystemTime ManualClock::SystemNow() const {
 }
 
 void ManualClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, SteadyTime deadline) const {
-  if (SteadyNow() >= deadline) return;
-  cv.wait(lk);  // Advance() wakes every registered waiter
+  {
+    std::lock_guard lock(mutex_);
+    if (steady_ >= deadline) return;
+    ++sleepers_;
+  }
+  sleepersChanged_.notify_all();
+  cv.wait(lk);  // Advance() wakes every registered waiter; the caller holds lk, so no wake is lost
+  std::lock_guard lock(mutex_);
+  --sleepers_;
+}
+
+bool ManualClock::WaitForSleeper(std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mutex_);
+  return sleepersChanged_.wait_for(lock, bound, [this] { return sleepers_ > 0; });
 }
 
 void ManualClock::Advance(TimeSpan by) {

@@ -47,10 +47,17 @@ class ManualClock final : public Clock {
   void Advance(TimeSpan by);
   void SetSystemTime(SystemTime at);
 
+  // Blocks (in real time, at most `bound`) until some thread waits on this clock for a deadline that
+  // has not passed; false when none did. A test that must advance the time only after a timed wait has
+  // taken its start time calls this first.
+  bool WaitForSleeper(std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable sleepersChanged_;
   SteadyTime steady_;
   SystemTime system_;
+  mutable int sleepers_ = 0;  // guarded by mutex_
 };
 
 Clock& GetClock();
