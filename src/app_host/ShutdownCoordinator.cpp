@@ -75,6 +75,9 @@ pal::fire_and_forget ShutdownCoordinator::RequestQuit() {
       quitConfirmed = co_await ConfirmQuitForDownloadsAsync();
       if (!quitConfirmed) co_return;
     }
+    // When nothing had to be asked, this still runs inside the closing handler that started it, and a
+    // window ignores a close while it decides on the current one: close on a later turn of the queue.
+    if (const auto queue = pal::DispatcherQueue::GetForCurrentThread()) co_await pal::resume_foreground(queue);
     // A window that another request closed meanwhile stays closed: Close does nothing on it.
     pal::As<pal::Window>(ownerWindow)->Close();
   } catch (...) {

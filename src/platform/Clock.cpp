@@ -51,6 +51,7 @@ void ManualClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::m
     std::lock_guard lock(mutex_);
     if (steady_ >= deadline) return;
     ++sleepers_;
+    ++sleepsBegun_;
   }
   sleepersChanged_.notify_all();
   cv.wait(lk);  // Advance() wakes every registered waiter; the caller holds lk, so no wake is lost
@@ -58,9 +59,14 @@ void ManualClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::m
   --sleepers_;
 }
 
-bool ManualClock::WaitForSleeper(std::chrono::milliseconds bound) const {
+std::uint64_t ManualClock::SleepsBegun() const {
+  std::lock_guard lock(mutex_);
+  return sleepsBegun_;
+}
+
+bool ManualClock::WaitForSleeper(std::uint64_t after, std::chrono::milliseconds bound) const {
   std::unique_lock lock(mutex_);
-  return sleepersChanged_.wait_for(lock, bound, [this] { return sleepers_ > 0; });
+  return sleepersChanged_.wait_for(lock, bound, [this, after] { return sleepers_ > 0 && sleepsBegun_ > after; });
 }
 
 void ManualClock::Advance(TimeSpan by) {
