@@ -110,6 +110,13 @@ struct Presenter final : IDialogPresenter {
     std::lock_guard lock(mutex);
     return std::move(open.at(index));
   }
+  void AbandonOpen() {
+    std::vector<std::optional<pal::AsyncCompleter<DialogResult>>> abandoned;
+    {
+      std::lock_guard lock(mutex);
+      abandoned.swap(open);
+    }
+  }
   std::mutex mutex;
   std::vector<Question> asked;
   std::vector<std::optional<pal::AsyncCompleter<DialogResult>>> open;
@@ -147,6 +154,9 @@ class ShutdownCoordinatorTest : public testing::Test {
     ON_CALL(*container_, GetDialogService()).WillByDefault(Return(dialogs_));
   }
   void TearDown() override {
+    // Questions left open are abandoned, so that their requests end.
+    Presenter().AbandonOpen();
+    ui_.Run([] {});
     ui_.Run([this] {
       coordinator_.reset();
       window_.reset();
