@@ -64,7 +64,7 @@ class UserCloseRequests {
     }
     terminal_->SetLineHandler([this](std::wstring line) {
       if (!line.empty() && !TerminalWords::Run(line))
-        terminal_->PrintLine(L"(type \"close\" to close the main window, \"help\" for every word)");
+        terminal_->PrintLine(L"(type \"close\" to close the main window) (\"help\" lists every word)");
     });
   }
 
