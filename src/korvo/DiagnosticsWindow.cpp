@@ -11,9 +11,9 @@
 namespace Korvo {
 namespace {
 
-constexpr wchar_t kTitle[] = L"Diagnostics";
-constexpr pal::RectInt32 kPlacement{0, 0, 800, 900};
-constexpr wchar_t kDisplayType[] = L"Korvo.Controls.DiagnosticsDisplay";
+constexpr wchar_t kDiagnosticsTitle[] = L"Diagnostics";
+constexpr pal::RectInt32 kDiagnosticsPlacement{0, 0, 800, 900};
+constexpr wchar_t kDiagnosticsDisplayType[] = L"Korvo.Controls.DiagnosticsDisplay";
 
 // Released only by Close; kept past static destruction, as the platform releases it at process exit.
 std::shared_ptr<pal::Window>& RecordedWindow() {
@@ -27,9 +27,9 @@ void ThrowIfNotUIThread() {
 }
 
 // The content: the controls library's display bound to data, when the application's type lookup knows it.
-std::shared_ptr<pal::UIElement> MakeDisplay(const pal::ObjectPtr& data) {
+std::shared_ptr<pal::UIElement> MakeDiagnosticsDisplay(const pal::ObjectPtr& data) {
   const auto provider = pal::TryAs<pal::IXamlMetadataProvider>(pal::Application::Current());
-  const auto type = provider ? provider->GetXamlType(kDisplayType) : nullptr;
+  const auto type = provider ? provider->GetXamlType(kDiagnosticsDisplayType) : nullptr;
   if (!type) return nullptr;
   const auto display = pal::As<pal::FrameworkElement>(type->ActivateInstance());
   display->DataContext(data);
@@ -55,10 +55,10 @@ class DiagnosticsWindowFactory final : public IDiagnosticsWindowStatics {
       presenter->IsMaximizable(true);
       presenter->IsMinimizable(true);
       presenter->IsResizable(true);
-      appWindow->Title(kTitle);
-      appWindow->MoveAndResize(kPlacement);
+      appWindow->Title(kDiagnosticsTitle);
+      appWindow->MoveAndResize(kDiagnosticsPlacement);
       // Without the display type (a controls library that lacks it) the window opens without content.
-      if (auto display = MakeDisplay(data)) window->Content(std::move(display));
+      if (auto display = MakeDiagnosticsDisplay(data)) window->Content(std::move(display));
     }
     recorded->Activate();
   }
@@ -82,7 +82,7 @@ class DiagnosticsWindowExport final : public IDiagnosticsWindowStatics {
   void Close() override { DiagnosticsWindow::Statics()->Close(); }
 };
 
-pal::ObjectPtr LookUpFactory(const std::shared_ptr<pal::PropertySet>& properties) {
+pal::ObjectPtr LookUpDiagnosticsFactory(const std::shared_ptr<pal::PropertySet>& properties) {
   try {
     return properties->Lookup(DiagnosticsWindow::ClassName);
   } catch (const pal::HResultError& e) {
@@ -96,9 +96,9 @@ pal::ObjectPtr LookUpFactory(const std::shared_ptr<pal::PropertySet>& properties
 std::shared_ptr<IDiagnosticsWindowStatics> DiagnosticsWindow::Statics() {
   static std::mutex insertion;
   const auto properties = pal::CoreApplication::Properties();
-  if (auto existing = LookUpFactory(properties)) return pal::As<IDiagnosticsWindowStatics>(existing);
+  if (auto existing = LookUpDiagnosticsFactory(properties)) return pal::As<IDiagnosticsWindowStatics>(existing);
   std::lock_guard lock(insertion);
-  if (auto existing = LookUpFactory(properties)) return pal::As<IDiagnosticsWindowStatics>(existing);
+  if (auto existing = LookUpDiagnosticsFactory(properties)) return pal::As<IDiagnosticsWindowStatics>(existing);
   auto factory = std::make_shared<DiagnosticsWindowFactory>();
   properties->Insert(ClassName, factory);
   return factory;

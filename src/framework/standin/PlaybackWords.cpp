@@ -15,6 +15,7 @@
 #include "platform/ui/TerminalWords.h"
 
 namespace Vexa::StandIn::detail {
+namespace playback_words {
 namespace {
 
 using namespace Vexa::Services;
@@ -228,8 +229,10 @@ pal::IAsyncAction Diagnostics(std::wstring arguments) {
 }
 
 }  // namespace
+}  // namespace playback_words
 
 void RegisterPlaybackWords() {
+  using namespace playback_words;
   using pal::TerminalWords;
   TerminalWords::Add(L"play", L"play <id>: the framework starts playback of an item", [](const std::wstring& a) { return Play(a); });
   TerminalWords::Add(L"queue", L"queue: the framework starts or queues playback", [](const std::wstring&) { return Queue(); });
