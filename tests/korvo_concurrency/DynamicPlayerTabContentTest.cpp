@@ -33,8 +33,10 @@ struct TextContent final : IInspectable {
   std::wstring text;
 };
 
-// Where a call landed: the UI thread, a pool thread, or the test's own thread.
-enum class Where { None, UI, Pool, Caller };
+// Where a call landed: the UI thread, a pool thread, or the test's own thread. CallerContext is an
+// expectation only: the caller's context, which for a test thread without a queue is that thread when
+// the refresh had already failed by the time it was awaited, and the pool otherwise.
+enum class Where { None, UI, Pool, Caller, CallerContext };
 
 struct Landings {
   std::mutex mutex;
@@ -234,15 +236,15 @@ TEST_F(TabContent, AStaleItemIsRefreshedInPlaceAndMarkedOnceWhereTheRefreshEnded
       {"null patch", [](TabContent& t) { t.GivePatch(nullptr); }, {}, Where::Pool},
       {"empty patch", [](TabContent& t) { t.GivePatch(t.MakePatch(true)); }, {}, Where::Pool},
       {"patch", [](TabContent& t) { t.GivePatch(t.MakePatch(false)); }, {Where::UI}, Where::UI},
-      {"patch fails to apply", [](TabContent& t) { t.GivePatch(t.MakePatch(false, true)); }, {Where::UI}, Where::Pool},
+      {"patch fails to apply", [](TabContent& t) { t.GivePatch(t.MakePatch(false, true)); }, {Where::UI}, Where::CallerContext},
       {"patcher fails", [](TabContent& t) {
          ON_CALL(*t.patcher_, CreatePatchAsync(_, _, _))
              .WillByDefault(Return(FailedOperation<std::shared_ptr<VM::IPatch>>(E_OUTOFMEMORY)));
-       }, {}, Where::Pool},
+       }, {}, Where::CallerContext},
       {"UI thread refuses", [](TabContent& t) {
          t.GivePatch(t.MakePatch(false));
          t.ui_.Shutdown();
-       }, {}, Where::Pool},
+       }, {}, Where::CallerContext},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,7 +257,12 @@ TEST_F(TabContent, AStaleItemIsRefreshedInPlaceAndMarkedOnceWhereTheRefreshEnded
     // Never the freshly parsed object: the cached one, as the refresh left it.
     EXPECT_EQ(content, t.current_);
     EXPECT_EQ(t.landings_.Applied(), c.applied);
-    EXPECT_EQ(t.landings_.Marked(), std::vector<Where>{c.marked});
+    const auto marked = t.landings_.Marked();
+    ASSERT_EQ(marked.size(), 1u);
+    if (c.marked == Where::CallerContext)
+      EXPECT_TRUE(marked[0] == Where::Caller || marked[0] == Where::Pool) << static_cast<int>(marked[0]);
+    else
+      EXPECT_EQ(marked[0], c.marked);
     t.TearDown();
   }
 }
