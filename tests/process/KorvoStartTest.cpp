@@ -61,13 +61,19 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
                                            {"KORVO_DATA", (dir_.Path() / "data").string()},
                                            {"XDG_RUNTIME_DIR", dir_.Path().string()}});
     ASSERT_TRUE(owner.WaitForOut("not built yet")) << owner.Out() << owner.Err();
-    ASSERT_TRUE(owner.WaitForErr("ViewsXamlMetadataProvider()\n")) << owner.Err();  // the two streams are read apart
-    // The application object was made before the launch ran, handing the container over first.
+    ASSERT_TRUE(owner.WaitForErr("RegisterVideoPlaybackClient(client)\n")) << owner.Err();  // the streams are read apart
+    // The application object was made before the launch ran, handing the container over first; the
+    // launch then made the playback client and registered it.
     EXPECT_EQ(owner.Err(),
               "framework: ServiceProvider created\n"
               "framework: UIBroker.SetServiceProvider(container)\n"
               "framework: LocalizationService.Initialize()\n"
-              "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n");
+              "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n"
+              "framework: Window 1 created\n"
+              "framework: VideoPlaybackViewModel(window host, service bridge)\n"
+              "framework: VideoPlaybackPage created\n"
+              "framework: VideoPlaybackWindow.AttachPage(Vexa.UI.Views.VideoPlaybackPage)\n"
+              "framework: ServiceBridge.RegisterVideoPlaybackClient(client)\n");
     const auto stored = nlohmann::json::parse(std::ifstream(settings));
     EXPECT_EQ(stored["values"]["RunningUnderAutomation"], (nlohmann::json{{"type", "Boolean"}, {"value", automation}}));
     owner.Signal(SIGTERM);

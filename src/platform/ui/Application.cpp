@@ -13,6 +13,7 @@
 #include "platform/FailureLog.h"
 #include "platform/Text.h"
 #include "platform/ui/Terminal.h"
+#include "platform/ui/TerminalWords.h"
 #include "platform/ui/Window.h"
 
 namespace pal {
@@ -35,11 +36,7 @@ extern "C" void OnTerminationSignal(int signal) {
   errno = saved;
 }
 
-bool IsCloseWord(const std::wstring& line) {
-  for (const wchar_t* word : {L"close", L"quit", L"exit", L"q"})
-    if (EqualsIgnoreCase(line, word)) return true;
-  return false;
-}
+constexpr const wchar_t* kCloseWords[] = {L"close", L"quit", L"exit", L"q"};
 
 // While alive, turns Ctrl-C, SIGTERM and "close" typed on the terminal into close requests on the UI
 // queue. A signal that arrives while the previous one still waits for the UI thread ends the process:
@@ -58,16 +55,22 @@ class UserCloseRequests {
       sigaction(SIGTERM, &action, &previousTerm_);
       watcher_ = std::thread([this] { Watch(); });
     }
+    for (const wchar_t* word : kCloseWords) {
+      TerminalWords::Add(word, std::wstring(word) + L": close the main window (without one: exit)",
+                         [this, word](const std::wstring&) {
+                           Post(L"\"" + std::wstring(word) + L"\" typed on the terminal");
+                           return MakeCompletedAction();
+                         });
+    }
     terminal_->SetLineHandler([this](std::wstring line) {
-      if (IsCloseWord(line))
-        Post(L"\"" + line + L"\" typed on the terminal");
-      else if (!line.empty())
-        terminal_->PrintLine(L"(type \"close\" to close the main window)");
+      if (!line.empty() && !TerminalWords::Run(line))
+        terminal_->PrintLine(L"(type \"close\" to close the main window) (\"help\" lists every word)");
     });
   }
 
   ~UserCloseRequests() {
     terminal_->SetLineHandler(nullptr);
+    for (const wchar_t* word : kCloseWords) TerminalWords::Remove(word);
     if (watcher_.joinable()) {
       sigaction(SIGINT, &previousInt_, nullptr);
       sigaction(SIGTERM, &previousTerm_, nullptr);
@@ -221,6 +224,8 @@ void Application::Start(InitializationCallback callback) {
         FailFast(CaughtHr(), L"OnLaunched failed: " + CaughtMessage());
       }
     });
+    // After the launch, the profile's steps, as if a person typed them.
+    queue->TryEnqueue([] { StartProfileSteps(); });
   }
   queue->RunEventLoop();
 }
