@@ -1,7 +1,5 @@
 #include "korvo/App.h"
 
-#include <fmt/format.h>
-#include <fmt/xchar.h>
 
 #include "app_host/LocalSettings.h"
 #include "framework/controls/KorvoControls.h"
@@ -9,12 +7,10 @@
 #include "framework/ui/LocalizationService.h"
 #include "framework/ui/ResourceDictionaries.h"
 #include "framework/ui/UIBroker.h"
-#include "korvo/VideoPlaybackClient.h"
 #include "platform/CommandLine.h"
 #include "platform/PropertyValue.h"
 #include "platform/Text.h"
 #include "platform/ui/ResourceDictionary.h"
-#include "platform/ui/Terminal.h"
 #include "shared_utils/DeploymentUtils.h"
 
 namespace Korvo {
@@ -43,27 +39,6 @@ App::App(const std::shared_ptr<pal::AppActivationArguments>& arguments) {
 }
 
 App::~App() = default;
-
-void App::OnLaunched(const std::shared_ptr<pal::LaunchActivatedEventArgs>&) {
-  // The launch sequence is not built yet. Until it is, the application stays up without a window, so
-  // that later activations still arrive (the platform prints each one) and a close request ends it.
-  // The playback client is made and registered as the launch will do, so that the framework reaches it.
-  CreateAndRegisterPlaybackClient(serviceProvider);
-  std::wstring name;
-  try {
-    name = L"\"" + GetAppDisplayName() + L"\"";
-  } catch (...) {
-    name = L"this instance (its display name cannot be read: " + pal::CaughtMessage() + L")";
-  }
-  const std::wstring activation =
-      activationArguments ? pal::ActivationKindName(activationArguments->Kind()) + L"): " +
-                                pal::FromUtf8(pal::DescribeActivation(*activationArguments))
-                          : std::wstring(L"none)");
-  pal::Terminal::Current()->PrintLine(fmt::format(
-      L"korvo: {} owns the single-instance key; its activation ({}. The launch is not built yet: no window "
-      L"opens; later activations are shown as they arrive, and Ctrl-C or SIGTERM ends this instance.",
-      name, activation));
-}
 
 template <typename Key>
 std::shared_ptr<pal::IXamlType> App::LookUpType(const Key& key) {

@@ -24,6 +24,24 @@
 
 class ShutdownCoordinator;
 
+namespace Vexa::Services {
+class IHostContext;
+}
+namespace Vexa::UI::Controls {
+class WindowClosingEventArgs;
+class WindowPositionChangedEventArgs;
+class WindowStateChangedEventArgs;
+class PowerSettingChangedEventArgs;
+class SessionChangedEventArgs;
+}  // namespace Vexa::UI::Controls
+namespace pal {
+class PropertyChangedEventArgs;
+class WindowActivatedEventArgs;
+class WindowEventArgs;
+class WindowSizeChangedEventArgs;
+class WindowVisibilityChangedEventArgs;
+}  // namespace pal
+
 namespace Korvo {
 
 class App final : public AppBase, public pal::IXamlMetadataProvider {
@@ -54,9 +72,53 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   pal::IAsyncAction ShutdownServicesAsync();
   pal::IAsyncAction StopPlayerAsync();
 
+  // The launch: start-up checks, the framework's start, this process's activation and the main window.
+  // Errors that outside input provokes (an opened file, a toast, a link) are logged and the program goes
+  // on; any other error ends the process through the fail-fast of the coroutine.
+  pal::fire_and_forget LaunchAsync();
+  pal::fire_and_forget StartServicesAsync();
+  static pal::fire_and_forget OnServiceProviderPropertyChanged(std::weak_ptr<App> weakApp, pal::ObjectPtr sender,
+                                                               std::shared_ptr<pal::PropertyChangedEventArgs> args);
+
+  // The main page in the main window, its event wiring, and the hand-over of the launch's link. Ends the
+  // process with 0 after the load-error dialog when the framework gives no main page view model.
+  pal::IAsyncAction ShowMainWindow(std::wstring link);
+  // Reports user activity to the event bus at most once per 5 seconds of steady-clock time since the
+  // previous call.
+  void ReportUserActivity();
+  void OnMainWindowActivated(const std::shared_ptr<Vexa::Services::IHostContext>& hostContext,
+                             const std::shared_ptr<pal::WindowActivatedEventArgs>& args);
+  void OnMainWindowClosing(const pal::ObjectPtr& sender,
+                           const std::shared_ptr<Vexa::UI::Controls::WindowClosingEventArgs>& args);
+  static void OnMainWindowVisibilityChanged(const pal::ObjectPtr& sender,
+                                            const std::shared_ptr<pal::WindowVisibilityChangedEventArgs>& args);
+  static void OnPowerSettingChanged(const pal::ObjectPtr& sender,
+                                    const std::shared_ptr<Vexa::UI::Controls::PowerSettingChangedEventArgs>& args);
+  static void OnSessionChanged(const pal::ObjectPtr& sender,
+                               const std::shared_ptr<Vexa::UI::Controls::SessionChangedEventArgs>& args);
+
+  // The main window's geometry: applied before it is shown, followed while it is open (not while
+  // maximised), saved when it has closed.
+  void ApplyInitialWindowPlacement();
+  void ApplyDefaultWindowSize();
+  void OnMainWindowPositionChanged(const pal::ObjectPtr& sender,
+                                   const std::shared_ptr<Vexa::UI::Controls::WindowPositionChangedEventArgs>& args);
+  void OnMainWindowSizeChanged(const pal::ObjectPtr& sender, const std::shared_ptr<pal::WindowSizeChangedEventArgs>& args);
+  void OnMainWindowStateChanged(const pal::ObjectPtr& sender,
+                                const std::shared_ptr<Vexa::UI::Controls::WindowStateChangedEventArgs>& args);
+  void OnMainWindowClosed(const pal::ObjectPtr& sender, const std::shared_ptr<Vexa::Services::IHostContext>& hostContext,
+                          const pal::SharedEventToken& closedToken);
+
+  // A later activation redirected from another process (any thread), and the hand-over of a link to
+  // the main page (UI thread).
+  pal::fire_and_forget OnNewAppInstanceActivated(pal::ObjectPtr sender, std::shared_ptr<pal::AppActivationArguments> args);
+  pal::IAsyncAction NavigateToDeepLinkAsync(std::wstring link, bool fromLaunch);
+
   std::wstring GetRuntimeClassName() const override { return L"Korvo.App"; }
 
  private:
+  std::shared_ptr<App> Self() { return std::static_pointer_cast<App>(shared_from_this()); }
+
   template <typename Key>
   std::shared_ptr<pal::IXamlType> LookUpType(const Key& key);
 
@@ -76,6 +138,9 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   float windowWidth = 0;
   float windowHeight = 0;
   std::int32_t windowState = 0;
+  // Set once the main window shows the main page: from then on a failure of the launch's last step
+  // (the navigation to an outside link) leaves the program running.
+  bool mainWindowShown = false;
 };
 
 }  // namespace Korvo

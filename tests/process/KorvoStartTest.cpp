@@ -29,21 +29,21 @@ class KorvoStart : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(KorvoStart, TheOwnerNamesItselfFromThePackagesResourcesAndEndsWithZeroOnSigterm) {
+TEST_F(KorvoStart, TheMainWindowIsTitledFromThePackagesResourcesAndTheOwnerEndsWithZeroOnSigterm) {
   dir_.Write("r.json", R"({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": "Korvo Nightly"}}}})");
   const struct {
     std::string profile;
     const char* line;
   } cases[] = {
-      {"", "korvo: \"Korvo\" owns the single-instance key"},
-      {dir_.Write("m.json", R"({"resourcesFile": "r.json"})").string(), "korvo: \"Korvo Nightly\" owns the single-instance key"},
+      {"", "window 1 \"Korvo\": activated"},
+      {dir_.Write("m.json", R"({"resourcesFile": "r.json"})").string(), "window 1 \"Korvo Nightly\": activated"},
   };
   for (const auto& c : cases) {
     process_tests::ProgramRun owner({KORVO_PROGRAM}, {{"KORVO_MACHINE", c.profile},
                                                       {"KORVO_DATA", (dir_.Path() / "data").string()},
-                                                      {"XDG_RUNTIME_DIR", dir_.Path().string()}});
+                                                      {"XDG_RUNTIME_DIR", dir_.Path().string()},
+                                                      {"KORVO_DIALOG_ANSWER", "primary"}});
     EXPECT_TRUE(owner.WaitForOut(c.line)) << owner.Out() << owner.Err();
-    EXPECT_TRUE(owner.WaitForOut("not built yet"));
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
   }

@@ -28,7 +28,7 @@ using namespace pal;
 namespace {
 
 constexpr const wchar_t* kKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
-constexpr const char* kOwnerLine = "\" owns the single-instance key";
+constexpr const char* kOwnerLine = "window 1 \"Korvo\": activated";
 constexpr const char* kIdentityMessage =
     "message box [error] \"Korvo\": This application requires a package identity.\n";
 
@@ -55,6 +55,7 @@ class KorvoProcessTest : public ::testing::Test {
   std::map<std::string, std::string> Env(std::map<std::string, std::string> extra = {}) const {
     extra.emplace("KORVO_DATA", (root_ / "data").string());
     extra.emplace("XDG_RUNTIME_DIR", (root_ / "run").string());
+    extra.emplace("KORVO_DIALOG_ANSWER", "primary");  // the licence, asked on the first run
     return extra;
   }
 

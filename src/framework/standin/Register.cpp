@@ -12,6 +12,7 @@ void RegisterFramework() {
   detail::RegisterUI();
   detail::RegisterPlayback();
   detail::RegisterPlaybackWords();
+  detail::RegisterWindowWords();
 }
 
 }  // namespace Vexa::StandIn

@@ -12,5 +12,7 @@ void RegisterPlayback();
 // The terminal words by which a person makes the framework call the program's playback client and
 // diagnostics window.
 void RegisterPlaybackWords();
+// The terminal words by which a person moves, resizes, maximises and switches the main window.
+void RegisterWindowWords();
 
 }  // namespace Vexa::StandIn::detail

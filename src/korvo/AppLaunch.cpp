@@ -1,0 +1,216 @@
+// The first launch of the main program: the start-up checks, the saved geometry and the splash screen,
+// the framework's start in its fixed order, the dispatch of this process's activation and the main
+// window.
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include "app_host/ActivationData.h"
+#include "app_host/AlertDialogs.h"
+#include "app_host/CommandLineOptions.h"
+#include "app_host/JumpListReset.h"
+#include "app_host/LocalSettings.h"
+#include "app_host/OperationLog.h"
+#include "app_host/ShutdownCoordinator.h"
+#include "app_host/StartupChecks.h"
+#include "app_host/ToastActivation.h"
+#include "framework/Modules.h"
+#include "framework/controls/KorvoControls.h"
+#include "framework/services/AppContext.h"
+#include "framework/services/HostContext.h"
+#include "framework/services/LoggingService.h"
+#include "framework/services/ServiceBridge.h"
+#include "framework/ui/UIBroker.h"
+#include "framework/ui/ViewModels.h"
+#include "korvo/App.h"
+#include "korvo/MainWindow.h"
+#include "korvo/VideoPlaybackClient.h"
+#include "platform/AppInstance.h"
+#include "platform/ui/UIElement.h"
+#include "platform/ui/Window.h"
+#include "platform/win32/CommonControls.h"
+#include "shared_utils/AppResources.h"
+
+namespace Korvo {
+namespace {
+
+using Vexa::Services::kLogLevelError;
+using Vexa::Services::kLogLevelInformation;
+
+constexpr wchar_t kSplashScreenType[] = L"Korvo.Controls.SplashScreen";
+constexpr std::int32_t kSplashWindowMode = 4;
+constexpr std::int32_t kPageViewModelFactoryKind = 0;
+
+void Log(std::int32_t level, const std::wstring& message) { Vexa::Services::LoggingService::Log(0, level, message); }
+
+// GDI+ lives as long as the process: its token and the structures of its start are never freed.
+struct GdiplusSession {
+  pal::ULONG_PTR token = 0;
+  pal::GdiplusStartupInput input{1, nullptr, 0, 0};
+  pal::GdiplusStartupOutput output;
+};
+
+void InitCommonControlsAndGdiplus() {
+  pal::InitCommonControls();
+  const pal::INITCOMMONCONTROLSEX init{sizeof(pal::INITCOMMONCONTROLSEX), pal::ICC_STANDARD_CLASSES};
+  pal::InitCommonControlsEx(&init);
+  auto* session = new GdiplusSession();
+  pal::GdiplusStartup(&session->token, &session->input, &session->output);
+}
+
+// The launch's start-up gates, in order; false ends the launch.
+pal::IAsyncOperation<bool> PassStartupChecksAsync() {
+  if (!co_await AppCommon::CheckWebView2RuntimeAsync()) co_return false;
+  if (!co_await AppCommon::CheckMediaFeaturePackAsync()) co_return false;
+  if (!co_await AppCommon::CheckGrellowCompatibilityAsync()) co_return false;
+  if (!co_await AppCommon::EnsureLicenseAgreementAcceptedAsync()) co_return false;
+  co_await AppCommon::ShowOsVersionWarningAsync();
+  co_return true;
+}
+
+}  // namespace
+
+void App::OnLaunched(const std::shared_ptr<pal::LaunchActivatedEventArgs>&) { LaunchAsync(); }
+
+pal::fire_and_forget App::LaunchAsync() {
+  const auto self = Self();
+  AddThemeResources();
+  mainWindow = pal::As<Vexa::UI::Controls::IWindow>(MainWindow::Create());
+  AppCommon::ClearJumpList();
+  if (!co_await PassStartupChecksAsync()) {
+    Exit();
+    co_return;
+  }
+
+  std::tie(windowX, windowY) = AppCommon::GetInitialWindowPosition(0, 0);
+  std::tie(windowWidth, windowHeight) = AppCommon::GetInitialWindowSize(0, 0);
+  windowState = AppCommon::GetInitialWindowState();
+
+  if (IsSplashScreenEnabled()) {
+    if (const auto type = GetXamlType(std::wstring_view(kSplashScreenType))) {
+      mainWindow->SetWindowMode(kSplashWindowMode);
+      const auto platformWindow = pal::As<pal::Window>(mainWindow);
+      platformWindow->Content(pal::TryAs<pal::UIElement>(type->ActivateInstance()));
+      mainWindow->SetFirstWindowFlag(true);
+      mainWindow->SetSecondWindowFlag(true);
+      ApplyInitialWindowPlacement();
+      platformWindow->Activate();
+    }
+  }
+
+  Vexa::Services::AppContext::GetAppContext()->Initialize();
+  InitCommonControlsAndGdiplus();
+
+  {
+    const std::weak_ptr<App> weakApp = self;
+    propertyChangedRevoker = pal::PropertyChangedAutoRevoker(
+        serviceProvider, [weakApp](pal::ObjectPtr sender, std::shared_ptr<pal::PropertyChangedEventArgs> args) {
+          OnServiceProviderPropertyChanged(weakApp, std::move(sender), std::move(args));
+        });
+  }
+  serviceProvider->RegisterFactory(
+      kPageViewModelFactoryKind,
+      pal::TryAs<Vexa::Services::IPageViewModelFactory>(Vexa::UI::ViewModels::CustomPageViewModelFactory::Create(serviceProvider)));
+
+  bool recognised = false;
+  if (!commandLine.empty()) {
+    try {
+      recognised = AppCommon::ParseCommandLineForPrefs(commandLine);
+    } catch (...) {
+      LogOperationException(L"ParseCommandLineForPrefs");
+      recognised = false;
+    }
+  }
+
+  Vexa::Services::TVServices::Initialize();
+  Vexa::UI::ViewModels::TVModels::Initialize();
+  Vexa::UI::Views::TVControls::Initialize();
+  Korvo::Controls::Module::Startup();
+  pal::As<Vexa::UI::Views::IUIBroker>(FindAppResource(L"UIBroker"))->Start();
+  shutdownCoordinator = std::make_shared<ShutdownCoordinator>(mainWindow, serviceProvider);
+  StartServicesAsync();
+
+  pal::As<Vexa::Services::IServiceBridge>(serviceProvider->GetServiceBridge())
+      ->SetHostContext(pal::TryAs<Vexa::Services::IHostContext>(serviceProvider->GetHostContext()));
+  CreateAndRegisterPlaybackClient(serviceProvider);
+
+  {
+    const std::weak_ptr<App> weakApp = self;
+    activatedToken = pal::AppInstance::GetCurrent()->Activated(
+        [weakApp](pal::ObjectPtr sender, std::shared_ptr<pal::AppActivationArguments> args) {
+          if (const auto app = weakApp.lock()) app->OnNewAppInstanceActivated(std::move(sender), std::move(args));
+        });
+  }
+
+  std::wstring link;
+  if (activationArguments) {
+    // The handlers below act on what another program or a person handed over: their failures are
+    // logged and the main window still opens.
+    try {
+      switch (activationArguments->Kind()) {
+        case pal::ExtendedActivationKind::Protocol:
+          link = AppCommon::GetProtocolActivationUri(activationArguments);
+          Log(kLogLevelInformation, fmt::format(L"OnLaunch activation args (Protocol): '{}'", link));
+          break;
+        case pal::ExtendedActivationKind::File: {
+          const auto data = pal::As<pal::IFileActivatedEventArgs>(activationArguments->Data());
+          const std::wstring verb = data->Verb();
+          auto files = data->Files();
+          if (verb == L"open") {
+            Log(kLogLevelInformation,
+                fmt::format(L"OnLaunch activation args (File->'{}'): opening {} files", verb, files.size()));
+            co_await AppCommon::HandleFileOpenActivationAsync(std::move(files));
+          } else {
+            Log(kLogLevelError, fmt::format(L"OnLaunch activation args (File->'{}'): Error, not supported!", verb));
+          }
+          break;
+        }
+        case pal::ExtendedActivationKind::Launch:
+          if (!recognised) {
+            link = AppCommon::GetLaunchUrl(activationArguments);
+            Log(kLogLevelInformation, fmt::format(L"OnLaunch activation args (Launch): '{}'", link));
+          }
+          break;
+        case pal::ExtendedActivationKind::ToastNotification:
+          Log(kLogLevelInformation, L"OnLaunch activation args (ToastNotification)");
+          co_await AppCommon::HandleToastActivationAsync(AppCommon::GetToastActivationArgument(activationArguments),
+                                                         serviceProvider);
+          break;
+        default:
+          Log(kLogLevelError, fmt::format(L"OnLaunch unhandled activation kind ({})",
+                                          static_cast<std::int32_t>(activationArguments->Kind())));
+          break;
+      }
+    } catch (...) {
+      LogOperationException(L"OnLaunched");
+    }
+  }
+
+  try {
+    co_await ShowMainWindow(link);
+  } catch (...) {
+    // Once the window shows the main page, only the hand-over of the link can fail here, and the link
+    // came from outside: the program goes on with its window. Earlier failures are the framework's own.
+    if (!mainWindowShown) throw;
+    LogOperationException(L"ShowMainWindow");
+  }
+}
+
+pal::fire_and_forget App::StartServicesAsync() {
+  const auto self = Self();
+  co_await serviceProvider->StartAsync();
+}
+
+pal::fire_and_forget App::OnServiceProviderPropertyChanged(std::weak_ptr<App> weakApp, pal::ObjectPtr sender,
+                                                           std::shared_ptr<pal::PropertyChangedEventArgs> args) {
+  if (!args || args->PropertyName() != L"AgentStatus") co_return;
+  const auto app = weakApp.lock();
+  if (!app) co_return;
+  const auto provider = app->serviceProvider;
+  if (!provider) co_return;
+  const std::int32_t status = provider->AgentStatus();
+  if (status == 0) co_return;
+  co_await AppCommon::ShowAgentAlertAsync();
+  provider->HandleAgentStatus(status);
+}
+
+}  // namespace Korvo

@@ -1,0 +1,240 @@
+// The program as a person runs it from a shell: the first-run questions, the main window and its saved
+// geometry, later activations from another shell, and the ways it ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ProgramRun.h"
+#include "support/TempDir.h"
+
+using process_tests::ProgramRun;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr const char* kShownLine = "window 1 \"Korvo\": activated";
+
+class MainRoad : public ::testing::Test {
+ protected:
+  // A profile that answers every dialog by title; the framework traces its calls.
+  std::string Profile(const std::string& name, nlohmann::json profile) {
+    if (!profile.contains("framework")) profile["framework"] = nlohmann::json::object();
+    profile["framework"]["trace"] = true;
+    return dir_.Write(name + ".json", profile.dump()).string();
+  }
+
+  std::map<std::string, std::string> Env(const std::string& profile) const {
+    return {{"KORVO_MACHINE", profile}, {"KORVO_DATA", (dir_.Path() / "data").string()},
+            {"XDG_RUNTIME_DIR", dir_.Path().string()}};
+  }
+
+  std::unique_ptr<ProgramRun> Korvo(const std::string& profile, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), KORVO_PROGRAM);
+    return std::make_unique<ProgramRun>(std::move(args), Env(profile));
+  }
+
+  std::unique_ptr<ProgramRun> Activate(const std::string& profile, std::vector<std::string> args) {
+    args.insert(args.begin(), KORVO_ACTIVATE);
+    return std::make_unique<ProgramRun>(std::move(args), Env(profile));
+  }
+
+  nlohmann::json Settings() const {
+    std::ifstream in(dir_.Path() / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "Settings" / "settings.json");
+    if (!in) return nlohmann::json::object();
+    return nlohmann::json::parse(in)["values"];
+  }
+
+  static nlohmann::json Single(double value) { return {{"type", "Single"}, {"value", value}}; }
+  static nlohmann::json Int32(int value) { return {{"type", "Int32"}, {"value", value}}; }
+
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+  TempDir dir_;
+};
+
+const nlohmann::json kAccept = {{"License Agreement", "primary"}};
+
+}  // namespace
+
+TEST_F(MainRoad, TheLicenceIsAskedUntilAcceptedAndARefusalEndsWithZeroBeforeTheFramework) {
+  const auto refuse = Profile("refuse", {{"ui", {{"dialogAnswers", {{"License Agreement", "close"}}}}}});
+  auto first = Korvo(refuse);
+  EXPECT_EQ(first->Wait(), 0) << first->Err();
+  EXPECT_TRUE(Has(first->Err(), "LicenseAgreementControl: accepted false")) << first->Err();
+  EXPECT_FALSE(Has(first->Err(), "TVServices.Initialize()")) << first->Err();
+  EXPECT_FALSE(Settings().contains("AgreedToEULA"));
+
+  const auto accept = Profile("accept", {{"ui", {{"dialogAnswers", kAccept}, {"steps", {"close"}}}}});
+  auto second = Korvo(accept);
+  EXPECT_EQ(second->Wait(), 0) << second->Err();
+  EXPECT_TRUE(Has(second->Out(), kShownLine)) << second->Out();
+  EXPECT_EQ(Settings()["AgreedToEULA"], (nlohmann::json{{"type", "Boolean"}, {"value", true}}));
+
+  // Stored: no policy is needed any more, and nothing asks.
+  auto third = Korvo(Profile("plain", {{"ui", {{"steps", {"close"}}}}}));
+  EXPECT_EQ(third->Wait(), 0) << third->Err();
+  EXPECT_FALSE(Has(third->Err(), "LicenseAgreementControl")) << third->Err();
+  EXPECT_TRUE(Has(third->Out(), kShownLine)) << third->Out();
+}
+
+TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModuleStarts) {
+  const struct {
+    const char* what;
+    nlohmann::json profile;
+    const char* title;
+  } cases[] = {
+      {"no WebView2", {{"webView2", {{"failure", "0x80070002"}}}}, "WebView2 Runtime required"},
+      {"no Media Feature Pack", {{"systemDirectoryFiles", {"kernel32.dll", "ntdll.dll"}}}, "Media Feature Pack required"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto profile = c.profile;
+    profile["ui"] = {{"dialogAnswer", "close"}};
+    auto run = Korvo(Profile("missing", profile));
+    EXPECT_EQ(run->Wait(), 0) << run->Err();
+    EXPECT_TRUE(Has(run->Out() + run->Err(), c.title)) << run->Out() << run->Err();
+    EXPECT_FALSE(Has(run->Err(), "Initialize()\n")) << run->Err();
+    EXPECT_FALSE(Has(run->Out(), kShownLine)) << run->Out();
+  }
+}
+
+TEST_F(MainRoad, TheWindowOpensAtTheFirstRunSizeFollowsMovesAndOpensWhereItWasLeft) {
+  // First run: the machine's window of 1280 x 800 is within the layout values and stays as it is.
+  auto first = Korvo(Profile("first", {{"ui", {{"dialogAnswers", kAccept},
+                                                {"windowHeight", 800},
+                                                {"steps", {"move 100 50", "resize 1500 900", "close"}}}}}));
+  EXPECT_EQ(first->Wait(), 0) << first->Err();
+  EXPECT_TRUE(Has(first->Out(), "window 1 \"Korvo\": shown at")) << first->Out();
+  EXPECT_TRUE(Has(first->Err(), "MainPage.NavigateToLinkAsync(\"\", true)")) << first->Err();
+  auto settings = Settings();
+  EXPECT_EQ(settings["InitialWindowPositionX"], Single(100));
+  EXPECT_EQ(settings["InitialWindowPositionY"], Single(50));
+  EXPECT_EQ(settings["InitialWindowWidth"], Single(1500));
+  EXPECT_EQ(settings["InitialWindowHeight"], Single(900));
+  EXPECT_EQ(settings["InitialWindowState"], Int32(0));
+
+  // Next launch: placed where it was left; maximised, its rectangle stays the one before.
+  auto second = Korvo(Profile("second", {{"ui", {{"steps", {"maximise", "move 5 5", "close"}}}}}));
+  EXPECT_EQ(second->Wait(), 0) << second->Err();
+  EXPECT_TRUE(Has(second->Err(), "SetPlacement(100, 50, 1500, 900)")) << second->Err();
+  settings = Settings();
+  EXPECT_EQ(settings["InitialWindowPositionX"], Single(100));
+  EXPECT_EQ(settings["InitialWindowWidth"], Single(1500));
+  EXPECT_EQ(settings["InitialWindowState"], Int32(1));
+
+  // Maximised last time: only the state is applied.
+  auto third = Korvo(Profile("third", {{"ui", {{"steps", {"close"}}}}}));
+  EXPECT_EQ(third->Wait(), 0) << third->Err();
+  EXPECT_TRUE(Has(third->Err(), "SetWindowState(1)")) << third->Err();
+  EXPECT_FALSE(Has(third->Err(), "SetPlacement(")) << third->Err();
+}
+
+TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
+  const auto profile = Profile("owner", {{"ui", {{"dialogAnswers", kAccept}}}});
+  auto owner = Korvo(profile);
+  ASSERT_TRUE(owner->WaitForOut(kShownLine)) << owner->Out() << owner->Err();
+
+  const struct {
+    std::vector<std::string> korvo;     // the program itself with these arguments, when not empty
+    std::vector<std::string> activate;  // else korvo-activate with these
+    std::vector<std::string> lines;     // on the owner's standard error, in any order
+  } cases[] = {
+      {{"korvo://title/1"}, {},
+       {"OnNewAppInstanceActivated deep link (Launch): 'korvo://title/1'",
+        "MainPage.NavigateToLinkAsync(\"korvo://title/1\", false)"}},
+      {{"/url", "korvo://title/2"}, {}, {"MainPage.NavigateToLinkAsync(\"korvo://title/2\", false)"}},
+      {{}, {"--protocol", "korvo://title/3"},
+       {"OnNewAppInstanceActivated activation args (Protocol): 'korvo://title/3'",
+        "MainPage.NavigateToLinkAsync(\"korvo://title/3\", false)"}},
+      {{}, {"--file", "open", "/media/a.mkv"},
+       {"OnNewAppInstanceActivated activation args (File->'open'): opening 1 files", "UIBroker.DispatchAction: open"}},
+      {{}, {"--file", "Open", "/media/a.mkv"},
+       {"OnNewAppInstanceActivated activation args (File->'Open'): Error, not supported!"}},
+      {{}, {"--toast", R"(action=play;dict={"toastIdentifier":"t1","toastKind":2})"},
+       {"OnNewAppInstanceActivated activation args (ToastNotification)"}},
+      {{}, {"--toast", "garbage"}, {"OnNewAppInstanceActivated activation args (ToastNotification)"}},
+      {{}, {"--kind", "5"}, {"OnNewAppInstanceActivated unhandled activation kind (5)"}},
+      {{"-SetPrefBool", "Foo", "1"}, {}, {"OnNewAppInstanceActivated activation args (Launch):"}},
+  };
+  for (const auto& c : cases) {
+    auto second = c.korvo.empty() ? Activate(profile, c.activate) : Korvo(profile, c.korvo);
+    EXPECT_EQ(second->Wait(), 0) << second->Err();
+    for (const auto& line : c.lines) EXPECT_TRUE(owner->WaitForErr(line)) << line << "\n" << owner->Err();
+  }
+  EXPECT_EQ(Settings()["Foo"], (nlohmann::json{{"type", "Boolean"}, {"value", true}}));
+  // A link brings the window forward each time; the preference option navigates nowhere.
+  EXPECT_FALSE(Has(owner->Err(), "NavigateToLinkAsync(\"-SetPrefBool")) << owner->Err();
+
+  owner->Signal(SIGTERM);
+  EXPECT_EQ(owner->Wait(), 0) << owner->Err();
+  EXPECT_TRUE(Has(owner->Err(), "AppContext.Uninitialize()")) << owner->Err();
+}
+
+TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
+  const nlohmann::json activities = {{"activities", {{{"reason", 1}, {"canCancel", true}}}}};
+  // Declined: the window stays, and stays after a second attempt.
+  {
+    auto declined = Korvo(Profile("declined", {{"framework", activities},
+                                               {"ui", {{"dialogAnswers", kAccept}, {"dialogAnswer", "close"}}}}));
+    ASSERT_TRUE(declined->WaitForOut(kShownLine)) << declined->Out() << declined->Err();
+    declined->Signal(SIGINT);
+    EXPECT_TRUE(declined->WaitForErr("WindowClosing cancelled")) << declined->Err();
+    EXPECT_TRUE(declined->WaitForErr("AskUserDialog: answered")) << declined->Err();
+    EXPECT_EQ(declined->Wait(std::chrono::seconds(1)), -1);
+    EXPECT_FALSE(Settings().contains("InitialWindowState"));
+  }
+  // Confirmed: the window closes, the geometry is saved and the framework stops in order.
+  auto confirmed = Korvo(Profile("confirmed", {{"framework", activities}, {"ui", {{"dialogAnswer", "primary"}}}}));
+  ASSERT_TRUE(confirmed->WaitForOut(kShownLine)) << confirmed->Out() << confirmed->Err();
+  confirmed->Signal(SIGTERM);
+  EXPECT_EQ(confirmed->Wait(), 0) << confirmed->Err();
+  const std::string err = confirmed->Err();
+  EXPECT_TRUE(Has(err, "WindowClosing cancelled")) << err;
+  std::size_t at = 0;
+  for (const char* step : {"Vexa.UI.Views.TVControls.Uninitialize()", "Vexa.Services.TVServices.Uninitialize()",
+                           "HostContext.NotifyClosed()", "UIBroker.Stop()", "ServiceProvider.StopAsync", "AppContext.Uninitialize()"}) {
+    const auto found = err.find(step, at);
+    EXPECT_NE(found, std::string::npos) << step << " after position " << at << "\n" << err;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(Settings()["InitialWindowState"], Int32(0));
+}
+
+TEST_F(MainRoad, AServicesStopThatNeverCompletesEndsTheProcessWithZeroAfterTenSeconds) {
+  // The one real-time wait of these roads: the watchdog runs in the child, on its own clock.
+  auto run = Korvo(Profile("stuck", {{"framework", {{"services", {{"stopDelayMs", -1}}}}},
+                                     {"ui", {{"dialogAnswers", kAccept}, {"steps", {"close"}}}}}));
+  ASSERT_TRUE(run->WaitForOut(kShownLine)) << run->Out() << run->Err();
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << run->Err();
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(waited, std::chrono::milliseconds(9'500));
+  EXPECT_LT(waited, std::chrono::milliseconds(20'000));
+  EXPECT_EQ(Settings()["InitialWindowState"], Int32(0));  // saved before the services' stop
+}
+
+TEST_F(MainRoad, TheAgentAlertAndTheLoadErrorUseTheirDialogs) {
+  auto agent = Korvo(Profile("agent", {{"framework", {{"agentStatus", 3}}},
+                                       {"ui", {{"dialogAnswers", kAccept}, {"steps", {"close"}}}}}));
+  EXPECT_EQ(agent->Wait(), 0) << agent->Err();
+  const std::string agentErr = agent->Err();
+  const auto alert = agentErr.find("Something went wrong");
+  ASSERT_NE(alert, std::string::npos) << agent->Out() << agentErr;
+  EXPECT_NE(agentErr.find("ServiceProvider.HandleAgentStatus(3)", alert), std::string::npos) << agentErr;
+
+  auto load = Korvo(Profile("load", {{"framework", {{"mainPageViewModel", false}}}}));
+  EXPECT_EQ(load->Wait(), 0) << load->Err();
+  EXPECT_TRUE(Has(load->Out() + load->Err(), "Couldn't start")) << load->Out() << load->Err();
+  EXPECT_FALSE(Has(load->Err(), "MainPage created")) << load->Err();
+  EXPECT_FALSE(Settings().contains("InitialWindowState"));
+}
