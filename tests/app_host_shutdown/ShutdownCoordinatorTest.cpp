@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -454,6 +455,46 @@ TEST_F(ShutdownCoordinatorTest, ConstructionFailsWithTheContainersErrorAndReleas
     EXPECT_TRUE(released.empty());
   }
   EXPECT_EQ(released, (std::vector<std::string>{"dialogs", "window", "activities"}));
+}
+
+}  // namespace shutdown_coordinator_test
+
+namespace shutdown_coordinator_test {
+
+// With the stand-in framework's own services, answered by the dialog policy: a confirmed quit gives the
+// activity up, as the framework would, so the window's second close passes the guard.
+TEST_F(ShutdownCoordinatorTest, TheStandInFrameworkAnsweredByThePolicyClosesOnlyOnQuit) {
+  for (const char* answer : {"close", "primary"}) {
+    SCOPED_TRACE(answer);
+    testing_support::ScopedEnv policy("KORVO_DIALOG_ANSWER", answer);
+    Vexa::StandIn::FrameworkProfile profile;
+    profile.activities = {{BlockingReason::eConverting, true}};
+    profile.downloadsRunning = true;
+    Vexa::StandIn::Configure(profile);
+    container_ = nullptr;
+    ui_.Run([this] {
+      closed_ = 0;
+      auto standIn = ServiceProvider::Create();
+      window_ = std::make_shared<Vexa::UI::Controls::Window>();
+      coordinator_ = std::make_shared<ShutdownCoordinator>(window_, standIn);
+      window_->WindowClosing([this](pal::ObjectPtr, std::shared_ptr<Vexa::UI::Controls::WindowClosingEventArgs> args) {
+        if (coordinator_->IsQuitBlocked()) {
+          args->Cancel(true);
+          coordinator_->RequestQuit();
+        }
+      });
+      window_->Closed([this](pal::ObjectPtr, auto) { ++closed_; });
+    });
+    UserCloses();
+    ui_.Run([] {});
+    const bool quit = std::string(answer) == "primary";
+    EXPECT_EQ(Closed(), quit);
+    const auto calls = Vexa::StandIn::Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), L"ActivityService: activity eConverting cancelled"), quit ? 1 : 0);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const auto& c) { return c.starts_with(L"DialogPresenter.ShowDialogAsync(\"Downloads"); }),
+              quit ? 1 : 0);
+  }
 }
 
 }  // namespace shutdown_coordinator_test
