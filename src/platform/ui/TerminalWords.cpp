@@ -8,6 +8,7 @@
 
 #include "platform/Machine.h"
 #include "platform/Text.h"
+#include "platform/ThreadPool.h"
 #include "platform/ui/Terminal.h"
 
 namespace pal {
@@ -42,22 +43,81 @@ void PrintWordLine(const std::wstring& line) { Terminal::Current()->PrintLine(li
 IAsyncAction ListWords() {
   PrintWordLine(L"words:");
   for (const auto& usage : TerminalWords::Usages()) PrintWordLine(L"  " + usage);
-  co_return;
+  return MakeCompletedAction();
 }
 
-// Runs one word, turning its failure into one printed line.
-IAsyncAction AnswerWord(std::wstring word, TerminalWords::Handler handler, std::wstring arguments) {
+void PrintFailure(const std::wstring& word) {
+  PrintWordLine(fmt::format(L"{}: failed with 0x{:08X}: {}", word, static_cast<std::uint32_t>(CaughtHr()), CaughtMessage()));
+}
+
+// Runs one word, turning its failure into one printed line. (Written without coroutines: the platform
+// library is also built by clang 14 for the fuzz targets, which cannot compile these coroutines there.)
+IAsyncAction AnswerWord(std::wstring word, const TerminalWords::Handler& handler, const std::wstring& arguments) {
+  auto [answered, completer] = MakePendingAction();
+  auto done = std::make_shared<AsyncCompleter<void>>(std::move(completer));
+  IAsyncAction action;
   try {
-    co_await handler(arguments);
+    action = handler(arguments);
   } catch (...) {
-    PrintWordLine(fmt::format(L"{}: failed with 0x{:08X}: {}", word, static_cast<std::uint32_t>(CaughtHr()), CaughtMessage()));
+    PrintFailure(word);
   }
+  if (!action) {
+    done->Complete();
+    return answered;
+  }
+  action.Completed([done, word = std::move(word)](IAsyncAction finished, AsyncStatus status) {
+    if (status != AsyncStatus::Completed) {
+      try {
+        finished.GetResults();
+      } catch (...) {
+        PrintFailure(word);
+      }
+    }
+    done->Complete();
+  });
+  return answered;
 }
 
-bool QueueHasShutDown() {
-  const auto queue = DispatcherQueue::GetForCurrentThread();
-  return queue && queue->IsShutDown();
-}
+// The profile's steps under way: each next step runs in the context where the steps began (that
+// thread's queue, or the pool for a thread without one) once the previous one has answered.
+class StepRun : public std::enable_shared_from_this<StepRun> {
+ public:
+  StepRun(std::vector<std::wstring> steps, AsyncCompleter<void> done)
+      : steps_(std::move(steps)), queue_(DispatcherQueue::GetForCurrentThread()), done_(std::move(done)) {}
+
+  void Next() {
+    while (next_ < steps_.size()) {
+      if (queue_ && queue_->IsShutDown()) break;
+      const std::wstring step = steps_[next_++];
+      PrintWordLine(L"> " + step);
+      IAsyncAction answered;
+      if (!TerminalWords::Run(step, &answered)) {
+        PrintWordLine(L"(\"" + TerminalWords::Split(step).first + L"\" is not a known word; \"help\" lists them)");
+        continue;
+      }
+      if (answered.Status() != AsyncStatus::Started) continue;  // answered at once: go straight on
+      answered.Completed([self = shared_from_this()](auto, auto) { self->Resume(); });
+      return;
+    }
+    done_.Complete();
+  }
+
+ private:
+  void Resume() {
+    auto self = shared_from_this();
+    if (!queue_) {
+      ThreadPool::Submit([self] { self->Next(); });
+      return;
+    }
+    // A queue that is gone ends the steps.
+    if (!queue_->TryEnqueue([self] { self->Next(); })) done_.Complete();
+  }
+
+  const std::vector<std::wstring> steps_;
+  std::size_t next_ = 0;  // used by one step at a time
+  const std::shared_ptr<DispatcherQueue> queue_;
+  AsyncCompleter<void> done_;
+};
 
 }  // namespace
 
@@ -110,26 +170,15 @@ bool TerminalWords::Run(std::wstring_view line, IAsyncAction* done) {
     if (it == registry.words.end()) return false;
     handler = it->second.handler;
   }
-  auto answered = AnswerWord(std::move(word), std::move(handler), std::move(arguments));
+  auto answered = AnswerWord(std::move(word), handler, arguments);
   if (done != nullptr) *done = std::move(answered);
   return true;
 }
 
 IAsyncAction RunSteps(std::vector<std::wstring> steps) {
-  for (const auto& step : steps) {
-    if (QueueHasShutDown()) co_return;
-    PrintWordLine(L"> " + step);
-    IAsyncAction answered;
-    if (!TerminalWords::Run(step, &answered)) {
-      PrintWordLine(L"(\"" + TerminalWords::Split(step).first + L"\" is not a known word; \"help\" lists them)");
-      continue;
-    }
-    try {
-      co_await answered;
-    } catch (...) {
-      co_return;  // the answer could not come back to this thread: its queue is gone
-    }
-  }
+  auto [finished, done] = MakePendingAction();
+  std::make_shared<StepRun>(std::move(steps), std::move(done))->Next();
+  return finished;
 }
 
 void StartProfileSteps() {
