@@ -35,10 +35,11 @@ class Fixture {
     }
     env_.push_back("KORVO_DATA=" + (root_ / "data").string());
     env_.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
+    env_.push_back("KORVO_DIALOG_ANSWER=primary");  // the owner's first run asks for the licence
     // The owner's lines go to files: a pipe nobody reads would fill up and stall it.
     owner_ = Spawn({KORVO_PROGRAM_PATH}, (root_ / "owner.out").string(), (root_ / "owner.err").string());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Read("owner.out").find("owns the single-instance key") == std::string::npos) {
+    while (Read("owner.out").find("window 1 \"Korvo\": activated") == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the owner did not start");
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -16,7 +16,7 @@
 namespace Korvo {
 namespace {
 
-namespace Controls = Vexa::UI::Controls;
+namespace VxControls = Vexa::UI::Controls;
 
 double LayoutValue(std::wstring_view key, double defaultValue) {
   return pal::TryUnbox<double>(FindAppResource(key)).value_or(defaultValue);
@@ -31,13 +31,13 @@ bool IsToleratedRemovalFailure(pal::HRESULT hr) {
 
 void App::ApplyInitialWindowPlacement() {
   if (windowWidth > 0 && windowHeight > 0) {
-    if (windowState == Controls::kWindowStateNormal) {
+    if (windowState == VxControls::kWindowStateNormal) {
       mainWindow->SetPlacement(pal::Rect{windowX, windowY, windowWidth, windowHeight});
-      mainWindow->SetWindowState(Controls::kWindowStateNormal);
+      mainWindow->SetWindowState(VxControls::kWindowStateNormal);
     } else {
       mainWindow->SetWindowState(windowState);
     }
-  } else if (windowState == Controls::kWindowStateNormal) {
+  } else if (windowState == VxControls::kWindowStateNormal) {
     ApplyDefaultWindowSize();
   } else {
     mainWindow->SetWindowState(windowState);
@@ -51,26 +51,26 @@ void App::ApplyDefaultWindowSize() {
   const auto bounds = pal::As<pal::Window>(mainWindow)->Bounds();
   const double width = bounds.Width;
   if (snap > width) {
-    mainWindow->SetWindowState(Controls::kWindowStateMaximized);
+    mainWindow->SetWindowState(VxControls::kWindowStateMaximized);
   } else if (width > maximum + pane) {
     mainWindow->SetPlacement(pal::Rect{windowX, windowY, static_cast<float>(maximum + pane), bounds.Height});
   }
 }
 
 void App::OnMainWindowPositionChanged(const pal::ObjectPtr&,
-                                      const std::shared_ptr<Controls::WindowPositionChangedEventArgs>& args) {
-  if (windowState == Controls::kWindowStateMaximized) return;
+                                      const std::shared_ptr<VxControls::WindowPositionChangedEventArgs>& args) {
+  if (windowState == VxControls::kWindowStateMaximized) return;
   windowX = args->Position().X;
   windowY = args->Position().Y;
 }
 
 void App::OnMainWindowSizeChanged(const pal::ObjectPtr&, const std::shared_ptr<pal::WindowSizeChangedEventArgs>& args) {
-  if (windowState == Controls::kWindowStateMaximized) return;
+  if (windowState == VxControls::kWindowStateMaximized) return;
   windowWidth = args->Size().Width;
   windowHeight = args->Size().Height;
 }
 
-void App::OnMainWindowStateChanged(const pal::ObjectPtr&, const std::shared_ptr<Controls::WindowStateChangedEventArgs>& args) {
+void App::OnMainWindowStateChanged(const pal::ObjectPtr&, const std::shared_ptr<VxControls::WindowStateChangedEventArgs>& args) {
   windowState = args->WindowState();
 }
 
@@ -81,7 +81,7 @@ void App::OnMainWindowClosed(const pal::ObjectPtr& sender, const std::shared_ptr
   Vexa::UI::Views::TVControls::Uninitialize();
   Vexa::UI::ViewModels::TVModels::Uninitialize();
   Vexa::Services::TVServices::Uninitialize();
-  pal::As<pal::Window>(pal::As<Controls::IWindow>(sender))->Closed(*closedToken);
+  pal::As<pal::Window>(pal::As<VxControls::IWindow>(sender))->Closed(*closedToken);
   hostContext->NotifyClosed();
 
   AppCommon::SetSingleSetting(L"InitialWindowPositionX", windowX);

@@ -200,7 +200,7 @@ pal::fire_and_forget App::StartServicesAsync() {
   co_await serviceProvider->StartAsync();
 }
 
-pal::fire_and_forget App::OnServiceProviderPropertyChanged(std::weak_ptr<App> weakApp, pal::ObjectPtr sender,
+pal::fire_and_forget App::OnServiceProviderPropertyChanged(std::weak_ptr<App> weakApp, pal::ObjectPtr,
                                                            std::shared_ptr<pal::PropertyChangedEventArgs> args) {
   if (!args || args->PropertyName() != L"AgentStatus") co_return;
   const auto app = weakApp.lock();

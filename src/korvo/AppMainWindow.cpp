@@ -22,7 +22,7 @@
 namespace Korvo {
 namespace {
 
-namespace Controls = Vexa::UI::Controls;
+namespace VxControls = Vexa::UI::Controls;
 using Vexa::Services::EventBusFactory;
 
 // Where the error for a framework without a host context is reported.
@@ -53,6 +53,7 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
   if (!viewModel) {
     co_await AppCommon::ShowApplicationLoadErrorAsync();
     pal::TerminateProcess(pal::GetCurrentProcess(), 0);
+    co_return;  // not reached: nothing is saved and the services shutdown does not run
   }
 
   const auto page = Vexa::UI::Views::MainPage::Create();
@@ -64,12 +65,12 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
   platformWindow->SystemBackdrop(std::make_shared<pal::MicaBackdrop>());
   mainWindow->SetIcon(kProgramIconResource);
   const auto element = page->GetWindowElement();
-  mainWindow->SetWindowElement(element ? pal::As<Controls::IWindowElement>(element) : nullptr);
+  mainWindow->SetWindowElement(element ? pal::As<VxControls::IWindowElement>(element) : nullptr);
   mainWindow->SetMinimumSize(kMainWindowMinimumSize);
 
   // #1 to #3: the geometry.
   const auto positionToken = mainWindow->WindowPositionChanged(
-      [this](pal::ObjectPtr sender, std::shared_ptr<Controls::WindowPositionChangedEventArgs> args) {
+      [this](pal::ObjectPtr sender, std::shared_ptr<VxControls::WindowPositionChangedEventArgs> args) {
         OnMainWindowPositionChanged(sender, args);
       });
   const auto sizeToken = platformWindow->SizeChanged(
@@ -77,7 +78,7 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
         OnMainWindowSizeChanged(sender, args);
       });
   const auto stateToken = mainWindow->WindowStateChanged(
-      [this](pal::ObjectPtr sender, std::shared_ptr<Controls::WindowStateChangedEventArgs> args) {
+      [this](pal::ObjectPtr sender, std::shared_ptr<VxControls::WindowStateChangedEventArgs> args) {
         OnMainWindowStateChanged(sender, args);
       });
 
@@ -85,11 +86,11 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
 
   // #4 to #6: activation, the quit guard and the end of the window.
   const std::weak_ptr<App> weakApp = self;
-  const auto activatedToken = platformWindow->Activated(
+  const auto windowActivatedToken = platformWindow->Activated(
       [weakApp, hostContext](pal::ObjectPtr, std::shared_ptr<pal::WindowActivatedEventArgs> args) {
         if (const auto app = weakApp.lock()) app->OnMainWindowActivated(hostContext, args);
       });
-  mainWindow->WindowClosing([this](pal::ObjectPtr sender, std::shared_ptr<Controls::WindowClosingEventArgs> args) {
+  mainWindow->WindowClosing([this](pal::ObjectPtr sender, std::shared_ptr<VxControls::WindowClosingEventArgs> args) {
     OnMainWindowClosing(sender, args);
   });
   const auto closedToken = pal::MakeSharedEventToken();
@@ -108,15 +109,15 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
   // #10: the first closing attempt, cancelled or not, ends the tracking and the forwarding.
   const auto revokeToken = pal::MakeSharedEventToken();
   *revokeToken = mainWindow->WindowClosing(
-      [revokeToken, positionToken, sizeToken, stateToken, activatedToken, visibilityToken, powerToken, sessionToken](
-          pal::ObjectPtr sender, std::shared_ptr<Controls::WindowClosingEventArgs>) {
-        const auto window = pal::As<Controls::IWindow>(sender);
+      [revokeToken, positionToken, sizeToken, stateToken, windowActivatedToken, visibilityToken, powerToken, sessionToken](
+          pal::ObjectPtr sender, std::shared_ptr<VxControls::WindowClosingEventArgs>) {
+        const auto window = pal::As<VxControls::IWindow>(sender);
         const auto platform = pal::As<pal::Window>(sender);
         window->WindowClosing(*revokeToken);
         window->WindowPositionChanged(positionToken);
         platform->SizeChanged(sizeToken);
         window->WindowStateChanged(stateToken);
-        platform->Activated(activatedToken);
+        platform->Activated(windowActivatedToken);
         platform->VisibilityChanged(visibilityToken);
         window->PowerSettingChanged(powerToken);
         window->SessionChanged(sessionToken);
@@ -146,7 +147,7 @@ void App::OnMainWindowActivated(const std::shared_ptr<Vexa::Services::IHostConte
   EventBusFactory::GetEventBus()->RaiseWindowActivated(nullptr, state);
 }
 
-void App::OnMainWindowClosing(const pal::ObjectPtr&, const std::shared_ptr<Controls::WindowClosingEventArgs>& args) {
+void App::OnMainWindowClosing(const pal::ObjectPtr&, const std::shared_ptr<VxControls::WindowClosingEventArgs>& args) {
   if (!shutdownCoordinator->IsQuitBlocked()) return;
   args->Cancel(true);
   shutdownCoordinator->RequestQuit();
@@ -156,11 +157,11 @@ void App::OnMainWindowVisibilityChanged(const pal::ObjectPtr&, const std::shared
   EventBusFactory::GetEventBus()->RaiseWindowVisibilityChanged(nullptr, args->Visible());
 }
 
-void App::OnPowerSettingChanged(const pal::ObjectPtr&, const std::shared_ptr<Controls::PowerSettingChangedEventArgs>& args) {
+void App::OnPowerSettingChanged(const pal::ObjectPtr&, const std::shared_ptr<VxControls::PowerSettingChangedEventArgs>& args) {
   EventBusFactory::GetEventBus()->RaisePowerSettingChanged(nullptr, args->Value());
 }
 
-void App::OnSessionChanged(const pal::ObjectPtr&, const std::shared_ptr<Controls::SessionChangedEventArgs>& args) {
+void App::OnSessionChanged(const pal::ObjectPtr&, const std::shared_ptr<VxControls::SessionChangedEventArgs>& args) {
   EventBusFactory::GetEventBus()->RaiseSessionChanged(nullptr, args->Value());
 }
 

@@ -59,26 +59,38 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
     if (automation) argv.push_back("/runningUnderAutomation");
     process_tests::ProgramRun owner(argv, {{"KORVO_MACHINE", profile},
                                            {"KORVO_DATA", (dir_.Path() / "data").string()},
-                                           {"XDG_RUNTIME_DIR", dir_.Path().string()}});
-    ASSERT_TRUE(owner.WaitForOut("not built yet")) << owner.Out() << owner.Err();
-    ASSERT_TRUE(owner.WaitForErr("RegisterVideoPlaybackClient(client)\n")) << owner.Err();  // the streams are read apart
+                                           {"XDG_RUNTIME_DIR", dir_.Path().string()},
+                                           {"KORVO_DIALOG_ANSWER", "primary"}});
+    ASSERT_TRUE(owner.WaitForOut("window 1 \"Korvo\": activated")) << owner.Out() << owner.Err();
+    ASSERT_TRUE(owner.WaitForErr("MainPage.NavigateToLinkAsync(\"\", true)\n")) << owner.Err();  // the streams are read apart
     // The application object was made before the launch ran, handing the container over first; the
-    // launch then made the playback client and registered it.
-    EXPECT_EQ(owner.Err(),
-              "framework: ServiceProvider created\n"
-              "framework: UIBroker.SetServiceProvider(container)\n"
-              "framework: LocalizationService.Initialize()\n"
-              "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n"
-              "framework: Window 1 created\n"
-              "framework: VideoPlaybackViewModel(window host, service bridge)\n"
-              "framework: VideoPlaybackPage created\n"
-              "framework: VideoPlaybackWindow.AttachPage(Vexa.UI.Views.VideoPlaybackPage)\n"
-              "framework: ServiceBridge.RegisterVideoPlaybackClient(client)\n");
+    // launch then went through its steps in order.
+    const std::string err = owner.Err();
+    EXPECT_EQ(err.rfind("framework: ServiceProvider created\n"
+                        "framework: UIBroker.SetServiceProvider(container)\n"
+                        "framework: LocalizationService.Initialize()\n"
+                        "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n"
+                        "framework: Window 1 created\n",
+                        0),
+              0u)
+        << err;
+    std::size_t at = 0;
+    for (const char* step :
+         {"AppContext.Initialize()", "ServiceProvider.RegisterFactory(0, factory)",
+          "TVServices.Initialize()", "TVModels.Initialize()", "TVControls.Initialize()", "Korvo.Controls.Module.Startup()",
+          "UIBroker.Start()", "ServiceProvider.StartAsync()", "ServiceBridge.SetHostContext(host context)",
+          "ServiceBridge.RegisterVideoPlaybackClient(client)", "OnLaunch activation args (Launch): ''",
+          "MainPageViewModel.CreateAsync(container) -> view model", "MainPage.SetViewModel(view model)",
+          "Window 1.SetMinimumSize(890, 420)", "EventBus.RaiseUserActivity", "Window 1.SetSecondWindowFlag(false)",
+          "EventBus.RaiseWindowActivated(null, 0)", "MainPage.NavigateToLinkAsync(\"\", true)"}) {
+      const auto found = err.find(step, at);
+      ASSERT_NE(found, std::string::npos) << step << "\n" << err;
+      at = found;
+    }
     const auto stored = nlohmann::json::parse(std::ifstream(settings));
     EXPECT_EQ(stored["values"]["RunningUnderAutomation"], (nlohmann::json{{"type", "Boolean"}, {"value", automation}}));
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
-    EXPECT_NE(owner.Out().find("no window is shown: exiting"), std::string::npos) << owner.Out();
   }
 }
 

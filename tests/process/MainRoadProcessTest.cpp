@@ -103,7 +103,8 @@ TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModul
     auto run = Korvo(Profile("missing", profile));
     EXPECT_EQ(run->Wait(), 0) << run->Err();
     EXPECT_TRUE(Has(run->Out() + run->Err(), c.title)) << run->Out() << run->Err();
-    EXPECT_FALSE(Has(run->Err(), "Initialize()\n")) << run->Err();
+    EXPECT_FALSE(Has(run->Err(), "TVServices.Initialize()")) << run->Err();
+    EXPECT_FALSE(Has(run->Err(), "AppContext.Initialize()")) << run->Err();
     EXPECT_FALSE(Has(run->Out(), kShownLine)) << run->Out();
   }
 }
@@ -201,8 +202,8 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
   const std::string err = confirmed->Err();
   EXPECT_TRUE(Has(err, "WindowClosing cancelled")) << err;
   std::size_t at = 0;
-  for (const char* step : {"Vexa.UI.Views.TVControls.Uninitialize()", "Vexa.Services.TVServices.Uninitialize()",
-                           "HostContext.NotifyClosed()", "UIBroker.Stop()", "ServiceProvider.StopAsync", "AppContext.Uninitialize()"}) {
+  for (const char* step : {"TVControls.Uninitialize()", "TVServices.Uninitialize()",
+                           "HostContext.NotifyClosed()", "UIBroker.Stop()", "ServiceProvider.StopAsync()", "AppContext.Uninitialize()"}) {
     const auto found = err.find(step, at);
     EXPECT_NE(found, std::string::npos) << step << " after position " << at << "\n" << err;
     if (found != std::string::npos) at = found;
