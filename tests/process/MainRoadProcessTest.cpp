@@ -162,8 +162,8 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
       {{}, {"--file", "Open", "/media/a.mkv"},
        {"OnNewAppInstanceActivated activation args (File->'Open'): Error, not supported!"}},
       {{}, {"--toast", R"(action=play;dict={"toastIdentifier":"t1","toastKind":2})"},
-       {"OnNewAppInstanceActivated activation args (ToastNotification)"}},
-      {{}, {"--toast", "garbage"}, {"OnNewAppInstanceActivated activation args (ToastNotification)"}},
+       {"OnNewAppInstanceActivated activation args (ToastNotification)", "NotificationService.HandleNotificationAsync(kind 2, "}},
+      {{}, {"--toast", "garbage"}, {"HandleToastActivationAsync: Invalid argument"}},
       {{}, {"--kind", "5"}, {"OnNewAppInstanceActivated unhandled activation kind (5)"}},
       {{"-SetPrefBool", "Foo", "1"}, {}, {"OnNewAppInstanceActivated activation args (Launch):"}},
   };
