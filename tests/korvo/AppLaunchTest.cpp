@@ -115,13 +115,15 @@ TEST_P(AppWindowEndTest, AnAbsentPropertyCountsAsRemovedAndWhatWasTrackedBeforeM
 INSTANTIATE_TEST_SUITE_P(RemovalResults, AppWindowEndTest,
                          ::testing::Values(pal::E_BOUNDS, pal::E_FAIL, pal::HRESULT_FROM_WIN32(pal::ERROR_FILE_NOT_FOUND)));
 
-TEST_F(AppLaunchTest, AnyOtherRemovalFailureLeavesTheRestOfTheEndUndone) {
+TEST_F(AppLaunchTest, AnyOtherRemovalFailureEndsTheHandlerThereAfterTheGeometryWasSaved) {
   Launch();
-  const pal::HRESULT hr = ui_.Run([this] {
+  ui_.Run([this] {
+    window_->UserMoveAndResize({30, 40, 1250, 650});
     pal::CoreApplication::Properties()->FailNextRemove(pal::E_ACCESSDENIED);
-    return testing_support::HrOf([this] { window_->Close(); });
+    window_->Close();
   });
-  EXPECT_EQ(hr, pal::E_ACCESSDENIED);
+  EXPECT_EQ(AppCommon::GetInitialWindowSize(-1, -1), std::make_pair(1250.f, 650.f));
+  EXPECT_EQ(Count(L"Window 1.SetWindowElement(null)"), 0u);
   EXPECT_EQ(Count(L"UIBroker.Stop()"), 0u);
 }
 

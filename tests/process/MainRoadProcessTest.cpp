@@ -93,7 +93,7 @@ TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModul
     nlohmann::json profile;
     const char* title;
   } cases[] = {
-      {"no WebView2", {{"webView2", {{"failure", "0x80070002"}}}}, "WebView2 Runtime required"},
+      {"no WebView2", {{"registry", nlohmann::json::object()}}, "WebView2 Runtime required"},
       {"no Media Feature Pack", {{"systemDirectoryFiles", {"kernel32.dll", "ntdll.dll"}}}, "Media Feature Pack required"},
   };
   for (const auto& c : cases) {
@@ -190,7 +190,7 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
     ASSERT_TRUE(declined->WaitForOut(kShownLine)) << declined->Out() << declined->Err();
     declined->Signal(SIGINT);
     EXPECT_TRUE(declined->WaitForErr("WindowClosing cancelled")) << declined->Err();
-    EXPECT_TRUE(declined->WaitForErr("AskUserDialog: answered")) << declined->Err();
+    EXPECT_TRUE(declined->WaitForErr("DialogPresenter: answered")) << declined->Err();
     EXPECT_EQ(declined->Wait(std::chrono::seconds(1)), -1);
     EXPECT_FALSE(Settings().contains("InitialWindowState"));
   }
@@ -233,9 +233,10 @@ TEST_F(MainRoad, TheAgentAlertAndTheLoadErrorUseTheirDialogs) {
   ASSERT_NE(alert, std::string::npos) << agent->Out() << agentErr;
   EXPECT_NE(agentErr.find("ServiceProvider.HandleAgentStatus(3)", alert), std::string::npos) << agentErr;
 
+  const auto before = Settings();
   auto load = Korvo(Profile("load", {{"framework", {{"mainPageViewModel", false}}}}));
   EXPECT_EQ(load->Wait(), 0) << load->Err();
   EXPECT_TRUE(Has(load->Out() + load->Err(), "Couldn't start")) << load->Out() << load->Err();
   EXPECT_FALSE(Has(load->Err(), "MainPage created")) << load->Err();
-  EXPECT_FALSE(Settings().contains("InitialWindowState"));
+  EXPECT_EQ(Settings(), before);  // nothing saved
 }
