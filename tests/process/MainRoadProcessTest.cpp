@@ -22,6 +22,8 @@ using testing_support::TempDir;
 
 namespace {
 
+constexpr const char* kWebView2Key =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr const char* kShownLine = "window 1 \"Korvo\": activated";
 
 class MainRoad : public ::testing::Test {
@@ -93,7 +95,9 @@ TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModul
     nlohmann::json profile;
     const char* title;
   } cases[] = {
-      {"no WebView2", {{"registry", nlohmann::json::object()}}, "WebView2 Runtime required"},
+      {"no WebView2",
+       {{"registry", {{kWebView2Key, {{"pv", {{"type", "REG_SZ"}, {"value", ""}}}}}}}, {"webView2", {{"failure", "0x80070002"}}}},
+       "WebView2 Runtime required"},
       {"no Media Feature Pack", {{"systemDirectoryFiles", {"kernel32.dll", "ntdll.dll"}}}, "Media Feature Pack required"},
   };
   for (const auto& c : cases) {
