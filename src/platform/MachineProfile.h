@@ -34,6 +34,8 @@ class ProfileReader {
   bool Has(std::string_view key) const;
   ProfileReader Child(std::string_view key) const;   // the key must be present
   ProfileReader Element(std::size_t index) const;
+  // Each member of this object in the file's order (looking each one up by name would take a search).
+  void ForEachMember(const std::function<void(const std::string& key, const ProfileReader& value)>& visit) const;
 
   void ExpectObject() const;
   void ExpectArray() const;
@@ -46,6 +48,8 @@ class ProfileReader {
   std::int32_t AsInt32() const;
   std::uint16_t AsUInt16() const;
   double AsDouble() const;
+  // A result code: a number in the signed or unsigned 32-bit range, or hex text such as "0x80070002".
+  std::optional<std::int32_t> TryResultCode() const;
   PackageVersion AsPackageVersion() const;  // "Major.Minor.Build.Revision"
 
   // Optional members: the value when present, the fallback when absent.

@@ -36,8 +36,8 @@ const BadFile kBadFiles[] = {
      "resource file r.json: at /maps/A/Resources/title: expected a name that no other member of the object has (ignoring "
      "letter case), found \"title\" a second time"},
     {R"({"mainMap": "A", "maps": {"A": {"Resources": {"Title": "x"}, "Other": {}, "Resources": {}}}})",
-     "resource file r.json: at /maps/A/Resources: expected a name that no other member of the object has (ignoring "
-     "letter case), found \"Resources\" a second time"},
+     "resource file r.json: at /maps/A/Resources: expected a member name used once in its object, found \"Resources\" a "
+     "second time"},
     {"{\"mainMap\": \"A\", \"maps\": {\"A\": {\"R\": \"\xC3\"}}}", "resource file r.json: at line 1, column"},
 };
 
