@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <unordered_set>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -106,16 +106,17 @@ class DocumentBuilder {
 
   bool key(std::string& name) {
     Frame& frame = frames_.back();
-    if (IsRepeated(frame, name)) {
-      duplicate_ = Pointer() + "/" + JsonPointerToken(name);
-      duplicateName_ = name;
-      return false;
+    // A small object is searched at once; a large one is checked as a whole when it ends.
+    if (frame.members.size() < kSearchedMembers) {
+      for (const auto& member : frame.members)
+        if (member.first == name) return Repeated(name);
     }
     frame.members.emplace_back(std::move(name), Json());
     return true;
   }
 
   bool end_object() {
+    if (const std::string* repeated = FirstRepeatedName(frames_.back())) return Repeated(*repeated);
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
     Json object(Json::value_t::object);
@@ -157,7 +158,6 @@ class DocumentBuilder {
     bool isObject = false;
     std::vector<std::pair<std::string, Json>> members;
     Json::array_t elements;
-    std::unordered_set<std::string> names;  // filled once the object has many members
   };
 
   bool Open(bool isObject) {
@@ -165,7 +165,7 @@ class DocumentBuilder {
       tooDeep_ = true;
       return false;
     }
-    frames_.push_back(Frame{isObject, {}, {}, {}});
+    frames_.push_back(Frame{isObject, {}, {}});
     return true;
   }
 
@@ -180,15 +180,23 @@ class DocumentBuilder {
     return true;
   }
 
-  static bool IsRepeated(Frame& frame, const std::string& name) {
-    if (frame.members.size() < kSearchedMembers) {
-      for (const auto& member : frame.members)
-        if (member.first == name) return true;
-      return false;
-    }
-    if (frame.names.empty())
-      for (const auto& member : frame.members) frame.names.insert(member.first);
-    return !frame.names.insert(name).second;
+  bool Repeated(const std::string& name) {
+    duplicate_ = Pointer() + "/" + JsonPointerToken(name);
+    duplicateName_ = name;
+    return false;
+  }
+
+  // Of the names that a large object repeats, the one whose second use comes first; null when none.
+  static const std::string* FirstRepeatedName(const Frame& frame) {
+    if (frame.members.size() <= kSearchedMembers) return nullptr;
+    std::vector<std::size_t> order(frame.members.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return frame.members[a].first < frame.members[b].first; });
+    std::size_t first = order.size();
+    for (std::size_t i = 1; i < order.size(); ++i)
+      if (frame.members[order[i]].first == frame.members[order[i - 1]].first) first = std::min(first, order[i]);
+    return first == order.size() ? nullptr : &frame.members[first].first;
   }
 
   // The place of the value being read: each open object's current member, each open array's index.
@@ -275,9 +283,10 @@ nlohmann::ordered_json ParseJsonInput(std::string_view text) {
     throw JsonInputError(*builder.Duplicate(), fmt::format("a member name used once in its object, found \"{}\" a second time",
                                                            TextForLine(builder.DuplicateName())));
   const std::size_t offset = builder.ErrorPosition() == 0 ? 0 : builder.ErrorPosition() - 1;
-  // A number too large for a double (1e400): say so plainly; the parser's text would repeat the token.
+  // A number too large for a double (1e400): say so plainly, at the number's start (the parser stops
+  // after it); the parser's own text would repeat the whole number.
   if (builder.ErrorId() == 406)
-    throw JsonInputError(LineAndColumn(text, offset),
+    throw JsonInputError(LineAndColumn(text, builder.ErrorPosition() - std::min(builder.ErrorPosition(), builder.ErrorToken().size())),
                          fmt::format("a number of finite size, found {}", TextForLine(builder.ErrorToken())));
   throw JsonInputError(LineAndColumn(text, offset),
                        fmt::format("well-formed JSON ({})", ParserWords(builder.ErrorText(), builder.ErrorToken())));

@@ -107,8 +107,22 @@ Json EncodeNode(const SettingsNode& node) {
   throw SettingsFormatError(fmt::format("at {}: {}", where.empty() ? "/" : where, what));
 }
 
+// Where a piece of the document lies: a step below its parent's place. Spelt out as a JSON pointer only
+// for an error line, so reading keeps no text per value.
+struct Place {
+  const Place* parent;
+  std::string_view step;
+
+  std::string Pointer() const {
+    if (parent == nullptr) return std::string();
+    return parent->Pointer() + "/" + JsonPointerToken(step);
+  }
+};
+
+[[noreturn]] void Fail(const Place& where, std::string_view what) { Fail(where.Pointer(), what); }
+
 template <typename T>
-T DecodeInteger(const Json& v, const std::string& where) {
+T DecodeInteger(const Json& v, const Place& where) {
   if (const auto number = JsonInteger<T>(v)) return *number;
   Fail(where, fmt::format("expected an integer from {} to {}", +std::numeric_limits<T>::min(),
                           +std::numeric_limits<T>::max()));
@@ -116,14 +130,14 @@ T DecodeInteger(const Json& v, const std::string& where) {
 
 constexpr std::string_view kExpectedFloating = "expected a number in range, \"NaN\", \"Infinity\" or \"-Infinity\"";
 
-double DecodeDouble(const Json& v, const std::string& where) {
+double DecodeDouble(const Json& v, const Place& where) {
   if (v.is_number()) return v.get<double>();  // the parser refuses numbers beyond a double's range
   if (v.is_string())
     if (auto special = DecodeNonFinite<double>(v.get_ref<const std::string&>())) return *special;
   Fail(where, kExpectedFloating);
 }
 
-float DecodeSingle(const Json& v, const std::string& where) {
+float DecodeSingle(const Json& v, const Place& where) {
   if (v.is_number()) {
     const double d = v.get<double>();
     if (std::fabs(d) < kSingleOverflow) return static_cast<float>(d);
@@ -133,20 +147,20 @@ float DecodeSingle(const Json& v, const std::string& where) {
   Fail(where, kExpectedFloating);
 }
 
-SettingValue DecodeValue(const Json& entry, const std::string& where) {
+SettingValue DecodeValue(const Json& entry, const Place& where) {
   if (!entry.is_object() || entry.size() != 2 || !entry.contains("type") || !entry.contains("value"))
     Fail(where, "expected an object with exactly \"type\" and \"value\"");
   const Json& typeNode = entry["type"];
-  if (!typeNode.is_string()) Fail(where + "/type", "expected a type name");
+  if (!typeNode.is_string()) Fail(Place{&where, "type"}, "expected a type name");
   std::optional<PropertyType> type;
   std::wstring typeName;
   if (TryFromUtf8(typeNode.get_ref<const std::string&>(), typeName)) {
     type = SettingTypeFromName(typeName);
     if (type && SettingTypeName(*type) != typeName) type.reset();  // the file spells types exactly
   }
-  if (!type) Fail(where + "/type", fmt::format("unknown type \"{}\"", TextForLine(typeNode.get_ref<const std::string&>())));
+  if (!type) Fail(Place{&where, "type"}, fmt::format("unknown type \"{}\"", TextForLine(typeNode.get_ref<const std::string&>())));
   const Json& v = entry["value"];
-  const std::string at = where + "/value";
+  const Place at{&where, "value"};
   switch (*type) {
     case PropertyType::Boolean:
       if (!v.is_boolean()) Fail(at, "expected true or false");
@@ -166,24 +180,25 @@ SettingValue DecodeValue(const Json& entry, const std::string& where) {
   Fail(where, "unknown type");
 }
 
-std::wstring DecodeName(const std::string& key, const std::string& where) {
+std::wstring DecodeName(const std::string& key, const Place& where) {
   std::wstring name;
   if (!TryFromUtf8(key, name)) Fail(where, "expected a UTF-8 name");
   return name;
 }
 
-SettingsNode DecodeNode(const Json& node, const std::string& where, std::size_t depth) {
+SettingsNode DecodeNode(const Json& node, const Place& where, std::size_t depth) {
   if (depth > kMaxContainerDepth) Fail(where, fmt::format("containers nest at most {} deep", kMaxContainerDepth));
   if (!node.is_object()) Fail(where, "expected an object");
   for (auto it = node.begin(); it != node.end(); ++it) {
     if (it.key() != "values" && it.key() != "containers" && !(depth == 0 && (it.key() == "format" || it.key() == "version")))
-      Fail(where + "/" + JsonPointerToken(it.key()), "unknown member");
+      Fail(Place{&where, it.key()}, "unknown member");
   }
   SettingsNode out;
   if (auto values = node.find("values"); values != node.end()) {
-    if (!values->is_object()) Fail(where + "/values", "expected an object");
+    const Place valuesAt{&where, "values"};
+    if (!values->is_object()) Fail(valuesAt, "expected an object");
     for (auto it = values->begin(); it != values->end(); ++it) {
-      const std::string at = where + "/values/" + JsonPointerToken(it.key());
+      const Place at{&valuesAt, it.key()};
       std::wstring key = DecodeName(it.key(), at);
       if (auto problem = CheckSettingKey(key); !problem.empty()) Fail(at, ToUtf8(problem));
       SettingValue data = DecodeValue(it.value(), at);
@@ -193,9 +208,10 @@ SettingsNode DecodeNode(const Json& node, const std::string& where, std::size_t 
     }
   }
   if (auto containers = node.find("containers"); containers != node.end()) {
-    if (!containers->is_object()) Fail(where + "/containers", "expected an object");
+    const Place containersAt{&where, "containers"};
+    if (!containers->is_object()) Fail(containersAt, "expected an object");
     for (auto it = containers->begin(); it != containers->end(); ++it) {
-      const std::string at = where + "/containers/" + JsonPointerToken(it.key());
+      const Place at{&containersAt, it.key()};
       std::wstring name = DecodeName(it.key(), at);
       if (auto problem = CheckContainerName(name); !problem.empty()) Fail(at, ToUtf8(problem));
       if (!out.containers.emplace(std::move(name), DecodeNode(it.value(), at, depth + 1)).second)
@@ -230,7 +246,7 @@ SettingsNode DecodeSettings(std::string_view text) {
   auto version = doc.find("version");
   if (version == doc.end() || !version->is_number_integer() || *version != kFormatVersion)
     Fail("/version", fmt::format("expected {}", kFormatVersion));
-  return DecodeNode(doc, "", 0);
+  return DecodeNode(doc, Place{nullptr, {}}, 0);
 }
 
 namespace {
