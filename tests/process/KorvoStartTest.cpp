@@ -83,8 +83,18 @@ TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
     const char* resources;  // written as r.json when not null
     std::string line;       // the start of the one line on standard error, after the folder
   };
+  std::string deepTree = R"({"mainMap": "M", "maps": {"M": )";
+  for (int i = 0; i < 65000; ++i) deepTree += R"({"a":)";
+  deepTree += "\"x\"" + std::string(65000, '}') + "}}";
   const Case cases[] = {
       {"missing profile", nullptr, nullptr, "m.json: cannot be read: expected a readable JSON file"},
+      // These once aborted (exit 134) or crashed with nothing printed.
+      {"number beyond a double in profile", R"({"os": {"major": 1e400}})", nullptr,
+       "m.json: at line 1, column 18: expected a number of finite size, found 1e400"},
+      {"deep resource tree", R"({"resourcesFile": "r.json"})", deepTree.c_str(),
+       "r.json: at line 1, column 522: expected objects and arrays nested at most 100 deep"},
+      {"wrapped number in framework section", R"({"framework": {"services": {"startDelayMs": 18446744073709551615}}})",
+       nullptr, "m.json: at /framework/services/startDelayMs: expected a 32-bit integer, found number 18446744073709551615"},
       {"malformed profile", "{\"os\": ", nullptr, "m.json: at line 1, column 8: expected well-formed JSON"},
       {"wrong type in profile", R"({"os": {"build": "22631"}})", nullptr,
        "m.json: at /os/build: expected an unsigned 32-bit number, found string \"22631\""},

@@ -233,7 +233,10 @@ TEST_F(KorvoProcessTest, TheLauncherRefusesWhatIsNotAnActivation) {
     EXPECT_EQ(run->Wait(), 2);
     EXPECT_NE(run->Err().find("usage: korvo-activate"), std::string::npos);
   }
-  auto bad = Korvo({}, {{"KORVO_ACTIVATION", R"({"kind":4})"}});
-  EXPECT_EQ(bad->Wait(), 0x57);  // E_INVALIDARG's low byte, after one line that says why
-  EXPECT_NE(bad->Err().find("KORVO_ACTIVATION: not an activation description"), std::string::npos) << bad->Err();
+  // A kind near 2^64 once wrapped to -1 and started an owner.
+  for (const char* description : {R"({"kind":4})", R"({"kind":18446744073709551615})"}) {
+    auto bad = Korvo({}, {{"KORVO_ACTIVATION", description}});
+    EXPECT_EQ(bad->Wait(), 0x57);  // E_INVALIDARG's low byte, after one line that says why
+    EXPECT_NE(bad->Err().find("KORVO_ACTIVATION: not an activation description"), std::string::npos) << bad->Err();
+  }
 }
