@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -290,6 +291,25 @@ nlohmann::ordered_json ParseJsonInput(std::string_view text) {
                          fmt::format("a number of finite size, found {}", TextForLine(builder.ErrorToken())));
   throw JsonInputError(LineAndColumn(text, offset),
                        fmt::format("well-formed JSON ({})", ParserWords(builder.ErrorText(), builder.ErrorToken())));
+}
+
+std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::string* expected) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text;
+  char chunk[65536];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxJsonFileBytes) {
+      *expected = fmt::format("a JSON file of at most {} bytes", kMaxJsonFileBytes);
+      return std::nullopt;
+    }
+  }
+  if (!in.eof()) {
+    *expected = "a readable JSON file";
+    return std::nullopt;
+  }
+  return text;
 }
 
 std::string TextForLine(std::string_view bytes, std::size_t maxBytes) {

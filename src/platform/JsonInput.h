@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -36,6 +37,14 @@ class JsonInputError : public std::runtime_error {
 
 // Throws JsonInputError at the first fault.
 nlohmann::ordered_json ParseJsonInput(std::string_view text);
+
+// No profile or resource file of a real machine comes near this; a larger one is a mistake, and
+// reading it whole would only exhaust memory.
+constexpr std::size_t kMaxJsonFileBytes = 16 * 1024 * 1024;
+
+// The contents of a JSON file of at most kMaxJsonFileBytes (also a pipe, read to its end); nothing
+// when it cannot be read, with what was expected of it in *expected.
+std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::string* expected);
 
 // Bytes quoted in an error line: control characters and bytes that are not UTF-8 escaped ("\u000A",
 // "\xC3"), and cut after about maxBytes with "...".

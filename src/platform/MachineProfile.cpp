@@ -4,9 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "platform/ResourceFile.h"
 #include "platform/Text.h"
@@ -469,11 +467,10 @@ Machine ParseMachineProfile(std::string_view text, const std::string& fileName, 
 }
 
 Machine LoadMachineProfile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ProfileError(fmt::format("machine profile {}: cannot be read: expected a readable JSON file", file.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseMachineProfile(text.str(), file.string(), file.parent_path());
+  std::string expected;
+  const auto text = ReadJsonFile(file, &expected);
+  if (!text) throw ProfileError(fmt::format("machine profile {}: cannot be read: expected {}", file.string(), expected));
+  return ParseMachineProfile(*text, file.string(), file.parent_path());
 }
 
 void LoadMachineForProcess() {

@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <algorithm>
 #include <set>
-#include <sstream>
 
 #include "platform/Text.h"
 #include "platform/JsonInput.h"
@@ -124,11 +122,10 @@ PackageResources ParsePackageResources(std::string_view text, const std::string&
 }
 
 PackageResources LoadPackageResourcesFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ResourceFileError(fmt::format("resource file {}: cannot be read: expected a readable JSON file", file.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParsePackageResources(text.str(), file.string());
+  std::string expected;
+  const auto text = ReadJsonFile(file, &expected);
+  if (!text) throw ResourceFileError(fmt::format("resource file {}: cannot be read: expected {}", file.string(), expected));
+  return ParsePackageResources(*text, file.string());
 }
 
 std::shared_ptr<const PackageResources> LoadPackageResources(const Machine& machine) {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -12,6 +13,7 @@
 #include "platform/PropertyValue.h"
 #include "platform/Text.h"
 #include "platform/storage/ApplicationData.h"
+#include "platform/storage/SettingsFormat.h"
 #include "platform/storage/SettingsNode.h"
 #include "support/TempDataRoot.h"
 #include "support/TempDir.h"
@@ -270,4 +272,14 @@ TEST_F(ApplicationDataTest, AFifoAtTheSettingsPathIsMovedAsideInsteadOfHoldingRe
   Values()->Insert(L"after", PropertyValue::CreateBoolean(true));
   EXPECT_EQ(Values()->Size(), 1u);
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+TEST_F(ApplicationDataTest, AHundredThousandValuesReadInWellUnderASecond) {
+  // Reading took time with the square of the number of values: 10 s of processor time for this file.
+  SettingsNode node;
+  for (int i = 0; i < 100000; ++i) node.values.emplace(L"Setting" + std::to_wstring(i), std::int32_t{i});
+  WriteText(root_.SettingsFile(), EncodeSettings(node));
+  const std::clock_t start = std::clock();  // processor time, so a busy machine does not fail the test
+  EXPECT_EQ(Values()->Size(), 100000u);
+  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 2.0);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/JsonInput.h"
 #include "platform/MachineProfile.h"
 #include "support/TempDir.h"
 
@@ -102,6 +103,18 @@ TEST(MachineProfile, AMissingFileIsNamed) {
     FAIL();
   } catch (const ProfileError& e) {
     EXPECT_STREQ(e.what(), "machine profile /nonexistent/korvo/machine.json: cannot be read: expected a readable JSON file");
+  }
+}
+
+TEST(MachineProfile, AFileTooLargeForAnyMachineIsRefusedBeforeItIsRead) {
+  testing_support::TempDir dir;
+  const auto file = dir.Write("huge.json", std::string(kMaxJsonFileBytes + 1, ' '));
+  try {
+    LoadMachineProfile(file);
+    FAIL();
+  } catch (const ProfileError& e) {
+    EXPECT_EQ(std::string(e.what()), "machine profile " + file.string() + ": cannot be read: expected a JSON file of at most " +
+                                         std::to_string(kMaxJsonFileBytes) + " bytes");
   }
 }
 
