@@ -138,7 +138,6 @@ class DocumentBuilder {
     errorToken_ = lastToken;
     errorId_ = e.id;
     errorText_ = e.what();
-    failed_ = true;
     return false;
   }
 
@@ -146,7 +145,6 @@ class DocumentBuilder {
   bool TooDeep() const { return tooDeep_; }
   const std::optional<std::string>& Duplicate() const { return duplicate_; }
   const std::string& DuplicateName() const { return duplicateName_; }
-  bool Failed() const { return failed_; }
   std::size_t ErrorPosition() const { return errorPosition_; }
   const std::string& ErrorToken() const { return errorToken_; }
   int ErrorId() const { return errorId_; }
@@ -216,7 +214,6 @@ class DocumentBuilder {
   bool tooDeep_ = false;
   std::optional<std::string> duplicate_;
   std::string duplicateName_;
-  bool failed_ = false;
   std::size_t errorPosition_ = 0;
   std::string errorToken_;
   int errorId_ = 0;
