@@ -8,13 +8,14 @@
 #include "platform/Text.h"
 
 namespace pal {
-namespace {
 
 HRESULT ReadHr(const ProfileReader& r) {
   const auto code = r.TryResultCode();
   if (!code) r.Fail("a result code (\"0x8007007E\" or a 32-bit number)");
   return *code;
 }
+
+namespace {
 
 HRESULT Hr(const ProfileReader& r, std::string_view key, HRESULT fallback) {
   return r.Has(key) ? ReadHr(r.Child(key)) : fallback;
