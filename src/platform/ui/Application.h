@@ -2,8 +2,9 @@
 // thread: it creates that thread's dispatcher queue, runs the initialization callback there, calls the
 // application's OnLaunched, and runs the dispatcher loop until the application has exited. Exit begins
 // the queue's shutdown, so "framework shutdown starting" handlers and their deferrals run before the
-// loop ends. While the loop runs, Ctrl-C, SIGTERM or "close" typed on the terminal ask the main window
-// (the oldest shown window) to close, as its close button would; without a window they exit.
+// loop ends. While the loop runs, Ctrl-C, SIGTERM, SIGHUP or "close" typed on the terminal ask the main
+// window (the oldest shown window) to close, as its close button would; without a window they exit. A
+// signal that came before the loop (see ProcessSignals.h) is taken when it starts.
 // Everything here runs on the UI thread, except Exit and Current, which any thread may call.
 #pragma once
 
@@ -82,7 +83,7 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
 std::shared_ptr<DispatcherQueue> ApplicationDispatcherQueue();
 
 // What a close request from the user does on the UI thread: the oldest shown open window is asked to
-// close; without one, the application exits. Application::Start routes Ctrl-C, SIGTERM and the
+// close; without one, the application exits. Application::Start routes Ctrl-C, SIGTERM, SIGHUP and the
 // terminal's "close" here; tests may call it on the UI thread.
 void RequestMainWindowClose(std::wstring_view source);
 
