@@ -94,7 +94,7 @@ class ProgramEntryTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path Folder() const { return root_ / "korvo-instances"; }
+  std::filesystem::path Folder() const { return root_ / "korvo-instances" / DataRootTag(root_ / "data"); }
   bool KeyFileExists() const {
     return std::filesystem::exists(Folder() / (InstanceFileStem(kSingleInstanceKey) + ".lock"));
   }
