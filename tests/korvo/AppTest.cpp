@@ -224,7 +224,7 @@ TEST_F(KorvoTest, TheSplashScreenIsOffWhenTheFrameworkHasNoDataOrSettings) {
   EXPECT_FALSE(App::IsSplashScreenEnabled());
 }
 
-TEST_F(KorvoTest, TheStartCallbackMakesTheApplicationAndReturnsAConstructorErrorAsItsCode) {
+TEST_F(KorvoTest, TheStartCallbackMakesTheApplicationThatLivesOnAndReturnsAConstructorErrorAsItsCode) {
   std::shared_ptr<Application> seen;
   Application::Start([&, callback = MakeApplicationStartCallback(PlainLaunch())] {
     const HRESULT hr = callback();
@@ -233,8 +233,13 @@ TEST_F(KorvoTest, TheStartCallbackMakesTheApplicationAndReturnsAConstructorError
     return hr;
   });
   EXPECT_NE(std::dynamic_pointer_cast<App>(seen), nullptr);
+  const std::weak_ptr<Application> weak = seen;
   seen.reset();
-  EXPECT_EQ(Application::Current(), nullptr) << "the platform let go of the application when Start returned";
+  // The platform holds the application until the process ends, not only until Start returns.
+  EXPECT_EQ(Application::Current(), weak.lock());
+  EXPECT_FALSE(weak.expired());
+  Application::ReleaseForTesting();
+  EXPECT_TRUE(weak.expired());
 
   ScopedActivationFactory noContainer(Vexa::Services::ServiceProvider::ClassName, nullptr);
   EXPECT_EQ(HrOf([&] { Application::Start(MakeApplicationStartCallback(PlainLaunch())); }), REGDB_E_CLASSNOTREG);

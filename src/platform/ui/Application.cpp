@@ -20,7 +20,8 @@ namespace {
 
 std::mutex g_mutex;
 Application* g_application = nullptr;             // guarded by g_mutex
-std::shared_ptr<Application> g_held;              // guarded by g_mutex
+// Never destroyed: the application object lives until the process ends, past every static destructor.
+std::shared_ptr<Application>& g_held = *new std::shared_ptr<Application>;  // guarded by g_mutex
 std::shared_ptr<DispatcherQueue> g_uiQueue;       // guarded by g_mutex
 
 // ---- close requests from the user -----------------------------------------------------------------
@@ -129,6 +130,12 @@ void Application::Hold(std::shared_ptr<Application> app) {
   previous = std::exchange(g_held, std::move(app));
 }
 
+void Application::LetGo() {
+  std::shared_ptr<Application> held;  // destroyed outside the lock
+  std::lock_guard lock(g_mutex);
+  held = std::move(g_held);
+}
+
 void Application::OnLaunched(const std::shared_ptr<LaunchActivatedEventArgs>&) {}
 
 void Application::Exit() {
@@ -166,15 +173,12 @@ void Application::Start(InitializationCallback callback) {
     if (g_uiQueue) throw HResultError(E_ILLEGAL_METHOD_CALL, L"the application is already running");
     g_uiQueue = queue;
   }
+  // The application object stays held: it lives until the process ends.
   struct Cleanup {
     ~Cleanup() {
-      std::shared_ptr<Application> held;
       std::shared_ptr<DispatcherQueue> uiQueue;
-      {
-        std::lock_guard lock(g_mutex);
-        held = std::move(g_held);
-        uiQueue = std::move(g_uiQueue);
-      }
+      std::lock_guard lock(g_mutex);
+      uiQueue = std::move(g_uiQueue);
     }
   } cleanup;
   UserCloseRequests closeRequests(queue);
@@ -189,6 +193,7 @@ void Application::Start(InitializationCallback callback) {
     // Whatever the callback queued is dropped in order, then the start fails with the callback's code.
     queue->EnqueueEventLoopExit();
     queue->RunEventLoop();
+    LetGo();  // an object made by a failed start never became the application
     throw HResultError(hr, L"the application's initialization callback failed");
   }
   if (auto app = Current()) {

@@ -45,8 +45,8 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
   // The application object, or null.
   static std::shared_ptr<Application> Current();
 
-  // Makes the application object and lets the platform hold it until Start returns (the platform's
-  // ownership of the object that the initialization callback creates).
+  // Makes the application object and lets the platform hold it until the process ends (the platform's
+  // ownership of the object that the initialization callback creates; Start returning does not end it).
   template <typename T, typename... Args>
   static std::shared_ptr<T> Make(Args&&... args) {
     auto app = std::make_shared<T>(std::forward<Args>(args)...);
@@ -58,6 +58,10 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
   void Resources(std::shared_ptr<ResourceDictionary> value) { resources_ = std::move(value); }
   ApplicationHighContrastAdjustment HighContrastAdjustment() const { return highContrast_; }
   void HighContrastAdjustment(ApplicationHighContrastAdjustment value) { highContrast_ = value; }
+
+  // For tests, which make one application after another in a process: the platform lets go of the
+  // application object it holds, as the end of the process would. Not while Start runs.
+  static void ReleaseForTesting() { LetGo(); }
 
   // Ends the application: begins the UI queue's shutdown (from any thread). Nothing when not started.
   void Exit();
@@ -74,6 +78,7 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
 
  private:
   static void Hold(std::shared_ptr<Application> app);
+  static void LetGo();
 
   std::shared_ptr<ResourceDictionary> resources_;
   ApplicationHighContrastAdjustment highContrast_ = ApplicationHighContrastAdjustment::Auto;
