@@ -94,7 +94,7 @@ class ProgramEntryTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path Folder() const { return root_ / "korvo-instances"; }
+  std::filesystem::path Folder() const { return root_ / "korvo-instances" / DataRootTag(root_ / "data"); }
   bool KeyFileExists() const {
     return std::filesystem::exists(Folder() / (InstanceFileStem(kSingleInstanceKey) + ".lock"));
   }
@@ -294,6 +294,7 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
     }
     EXPECT_EQ(exitCode.get(), 0u);
     EXPECT_GE(advanced, Milliseconds(10'000));
+    EXPECT_LE(advanced, Milliseconds(10'100));
     EXPECT_FALSE(started);
     // The redirect still waits on the thread pool; closing the silent owner fails it, and it records that.
     ::close(silent);
@@ -316,6 +317,10 @@ TEST_F(ProgramEntryTest, WaitForRedirectEndsWhenSignalledOrAfterTenSeconds) {
     WaitForRedirect(never);
     return clock->SteadyNow();
   });
-  while (waited.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) clock->Advance(Milliseconds(250));
-  EXPECT_GE(waited.get() - begin, Milliseconds(10'000));
+  // Not a moment before 10 s on the process clock, and not a moment after.
+  clock->Advance(Milliseconds(9'999));
+  EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  clock->Advance(Milliseconds(1));
+  ASSERT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(waited.get() - begin, Milliseconds(10'000));
 }

@@ -38,6 +38,7 @@ class ApplicationTest : public testing::Test {
     Vexa::StandIn::RegisterFramework();
     Vexa::StandIn::Configure({});
   }
+  void TearDown() override { Application::ReleaseForTesting(); }
   TestTerminal terminal_;
 };
 
@@ -74,8 +75,11 @@ TEST_F(ApplicationTest, StartRunsTheCallbackAndTheLoopOnTheCallingThreadUntilExi
                                               "work during shutdown", "returned"}));
   EXPECT_EQ(DispatcherQueue::GetForCurrentThread(), nullptr) << "the UI queue is gone after Start";
   EXPECT_EQ(ApplicationDispatcherQueue(), nullptr);
+  // The platform still holds the application object: it lives until the process ends.
+  const std::weak_ptr<TestApp> weak = app;
   app.reset();
-  EXPECT_EQ(Application::Current(), nullptr);
+  EXPECT_EQ(Application::Current(), weak.lock());
+  EXPECT_FALSE(weak.expired());
 }
 
 TEST_F(ApplicationTest, AFailingCallbackStopsTheStartWithItsCode) {

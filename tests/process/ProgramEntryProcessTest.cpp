@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 
+#include "KorvoProcessFixture.h"
 #include "ProgramRun.h"
 #include "platform/ActivationArguments.h"
 #include "platform/ActivationWire.h"
@@ -22,67 +23,12 @@
 #include "platform/InstanceChannel.h"
 #include "platform/Text.h"
 
+using process_tests::KorvoProcessTest;
+using process_tests::kIdentityMessage;
+using process_tests::kKey;
+using process_tests::kOwnerLine;
 using process_tests::ProgramRun;
 using namespace pal;
-
-namespace {
-
-constexpr const wchar_t* kKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
-constexpr const char* kOwnerLine = "\" owns the single-instance key";
-constexpr const char* kIdentityMessage =
-    "message box [error] \"Korvo\": This application requires a package identity.\n";
-
-class KorvoProcessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvo-process-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "run");
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::filesystem::path Folder() const { return root_ / "run" / "korvo-instances"; }
-  std::filesystem::path SocketPath() const { return Folder() / (InstanceFileStem(kKey) + ".sock"); }
-  bool KeyExists() const { return std::filesystem::exists(Folder() / (InstanceFileStem(kKey) + ".lock")); }
-
-  std::string Profile(const std::string& name, const std::string& json) const {
-    const auto path = root_ / (name + ".json");
-    std::ofstream(path) << json;
-    return path.string();
-  }
-
-  std::map<std::string, std::string> Env(std::map<std::string, std::string> extra = {}) const {
-    extra.emplace("KORVO_DATA", (root_ / "data").string());
-    extra.emplace("XDG_RUNTIME_DIR", (root_ / "run").string());
-    return extra;
-  }
-
-  std::unique_ptr<ProgramRun> Korvo(std::vector<std::string> args = {}, std::map<std::string, std::string> env = {}) {
-    args.insert(args.begin(), KORVO_PROGRAM);
-    return std::make_unique<ProgramRun>(std::move(args), Env(std::move(env)));
-  }
-
-  std::unique_ptr<ProgramRun> Activate(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    args.insert(args.begin(), KORVO_ACTIVATE);
-    return std::make_unique<ProgramRun>(std::move(args), Env(std::move(env)));
-  }
-
-  std::unique_ptr<ProgramRun> StartOwner(std::map<std::string, std::string> env = {}) {
-    auto owner = Korvo({}, std::move(env));
-    EXPECT_TRUE(owner->WaitForOut(kOwnerLine)) << owner->Out() << owner->Err();
-    return owner;
-  }
-
-  static std::string ReceivedLine(const AppActivationArguments& args) {
-    return "korvo: activation received (" + ToUtf8(ActivationKindName(args.Kind())) + "): " +
-           DescribeActivation(args) + "\n";
-  }
-
-  std::filesystem::path root_;
-};
-
-}  // namespace
 
 TEST_F(KorvoProcessTest, AFullyElevatedMachineExitsOneBeforeAnyKeyExists) {
   const auto elevated = Profile("elevated", R"({"token": {"elevationType": "full"}})");
@@ -142,7 +88,7 @@ TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) 
   EXPECT_EQ(owner->Wait(), 0);
 }
 
-TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAfterTenSeconds) {
+TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAfterTenSecondsAndLosesIt) {
   // The one slow test: a real process cannot share the test's replaceable clock.
   auto owner = StartOwner();
   owner->Signal(SIGSTOP);
@@ -152,9 +98,14 @@ TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAf
   const auto waited = std::chrono::steady_clock::now() - begin;
   EXPECT_GE(waited, std::chrono::milliseconds(10'000));
   EXPECT_LT(waited, std::chrono::milliseconds(15'000));
+  // The launch that gave up is lost for good: the owner, going on, must not act on it later.
   owner->Signal(SIGCONT);
+  auto later = Korvo({"korvo://later"});
+  EXPECT_EQ(later->Wait(), 0);
+  EXPECT_TRUE(owner->WaitForErr("korvo://later")) << owner->Err();
   owner->Signal(SIGTERM);
   EXPECT_EQ(owner->Wait(), 0);
+  EXPECT_EQ(owner->Err().find("korvo://lost"), std::string::npos) << owner->Err();
 }
 
 TEST_F(KorvoProcessTest, ADeadOwnersKeyIsTakenOver) {

@@ -78,6 +78,8 @@ class Terminal {
   // replaced it from inside the handler).
   void SetLineHandler(std::function<void(std::wstring)> handler);
 
+  // Whether questions are asked on the input now: an interactive terminal whose foreground job this
+  // process is (a background job answers by the policy and reads nothing, so the terminal never stops it).
   bool IsInteractive() const;
   // Every dialog answered so far, in order; for tests and for following a run.
   std::vector<DialogRecord> Dialogs() const;
@@ -101,6 +103,7 @@ class Terminal {
   void AnswerByPolicy(DialogRequest request, const std::function<void(int)>& answer, std::wstring_view why);
   void Record(const DialogRequest& request, int answer, bool byPolicy);
   void PrintQuestion(const DialogRequest& request);
+  bool InForeground() const;
   void EnsureReader();  // mutex_ held
   void ReaderLoop();
   void OnLine(std::wstring line);
