@@ -383,6 +383,15 @@ void ReadUi(const ProfileReader& r, UiDescription& ui) {
   }
 }
 
+// Objects merge key by key, at every depth; anything else replaces what was there.
+void OverlayJson(nlohmann::ordered_json& base, const nlohmann::ordered_json& over) {
+  for (auto it = over.begin(); it != over.end(); ++it) {
+    const auto found = base.find(it.key());
+    if (found != base.end() && found->is_object() && it->is_object()) OverlayJson(*found, *it);
+    else base[it.key()] = *it;
+  }
+}
+
 void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir, Machine& m) {
   root.OnlyKeys({"description", "os", "package", "packageFullNameQueryResult", "userPackages", "stringTable",
                  "moduleFileName", "resourcesFile", "ui", "framework",
@@ -393,10 +402,13 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
                  "token", "com", "libraryLoadErrors", "direct3d"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
+  // Like every other section, it overlays the one of the machine below it, key by key.
   if (root.Has("framework")) {
     auto section = root.Child("framework");
     section.ExpectObject();
-    m.frameworkSection = std::make_shared<const nlohmann::ordered_json>(section.Node());
+    auto merged = m.frameworkSection ? *m.frameworkSection : nlohmann::ordered_json::object();
+    OverlayJson(merged, section.Node());
+    m.frameworkSection = std::make_shared<const nlohmann::ordered_json>(std::move(merged));
     m.frameworkSectionFile = root.File();
   }
   if (root.Has("description")) root.Child("description").AsString();
@@ -474,6 +486,11 @@ Machine DefaultMachine() {
 
 Machine ParseMachineProfile(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir) {
   return Parse(text, fileName, baseDir, DefaultMachine());
+}
+
+Machine ParseMachineProfile(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir,
+                            Machine base) {
+  return Parse(text, fileName, baseDir, std::move(base));
 }
 
 Machine LoadMachineProfile(const std::filesystem::path& file) {

@@ -307,6 +307,7 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
 TEST_F(ProgramEntryTest, WaitForRedirectEndsWhenSignalledOrAfterTenSeconds) {
   auto signalled = std::make_shared<Win32Event>(false, true);
   WaitForRedirect(signalled);  // returns at once
+  EXPECT_TRUE(capture_.DebugOutput().empty());
 
   auto clock = std::make_shared<ManualClock>();
   ScopedClock scopedClock(clock);
@@ -318,4 +319,6 @@ TEST_F(ProgramEntryTest, WaitForRedirectEndsWhenSignalledOrAfterTenSeconds) {
   });
   while (waited.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) clock->Advance(Milliseconds(250));
   EXPECT_GE(waited.get() - begin, Milliseconds(10'000));
+  // The timeout is told to whoever follows the diagnostics.
+  EXPECT_THAT(capture_.DebugOutput(), testing::ElementsAre(testing::HasSubstr(L"did not take the activation within 10 seconds")));
 }

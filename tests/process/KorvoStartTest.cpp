@@ -42,8 +42,8 @@ TEST_F(KorvoStart, TheOwnerNamesItselfFromThePackagesResourcesAndEndsWithZeroOnS
     process_tests::ProgramRun owner({KORVO_PROGRAM}, {{"KORVO_MACHINE", c.profile},
                                                       {"KORVO_DATA", (dir_.Path() / "data").string()},
                                                       {"XDG_RUNTIME_DIR", dir_.Path().string()}});
-    EXPECT_TRUE(owner.WaitForOut(c.line)) << owner.Out() << owner.Err();
-    EXPECT_TRUE(owner.WaitForOut("not built yet"));
+    EXPECT_TRUE(owner.WaitForErr(c.line)) << owner.Out() << owner.Err();
+    EXPECT_TRUE(owner.WaitForErr("not built yet"));
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
   }
@@ -60,19 +60,21 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
     process_tests::ProgramRun owner(argv, {{"KORVO_MACHINE", profile},
                                            {"KORVO_DATA", (dir_.Path() / "data").string()},
                                            {"XDG_RUNTIME_DIR", dir_.Path().string()}});
-    ASSERT_TRUE(owner.WaitForOut("not built yet")) << owner.Out() << owner.Err();
-    ASSERT_TRUE(owner.WaitForErr("ViewsXamlMetadataProvider()\n")) << owner.Err();  // the two streams are read apart
-    // The application object was made before the launch ran, handing the container over first.
-    EXPECT_EQ(owner.Err(),
+    ASSERT_TRUE(owner.WaitForErr("not built yet")) << owner.Out() << owner.Err();
+    // The application object was made before the launch ran, handing the container over first; the
+    // trace and the program's own lines share one stream, in order.
+    const std::string err = owner.Err();
+    EXPECT_EQ(err.substr(0, err.find("korvo: ")),
               "framework: ServiceProvider created\n"
               "framework: UIBroker.SetServiceProvider(container)\n"
               "framework: LocalizationService.Initialize()\n"
               "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n");
+    EXPECT_EQ(owner.Out(), "");
     const auto stored = nlohmann::json::parse(std::ifstream(settings));
     EXPECT_EQ(stored["values"]["RunningUnderAutomation"], (nlohmann::json{{"type", "Boolean"}, {"value", automation}}));
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
-    EXPECT_NE(owner.Out().find("no window is shown: exiting"), std::string::npos) << owner.Out();
+    EXPECT_NE(owner.Err().find("no window is shown: exiting"), std::string::npos) << owner.Err();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ErrorInfo.h"
 #include "platform/FailureLog.h"
 #include "platform/Text.h"
 #include "platform/ui/Terminal.h"
@@ -41,6 +42,13 @@ bool IsCloseWord(const std::wstring& line) {
   return false;
 }
 
+// What a close word would do now, for a person who typed something else. Windows live on the UI thread.
+std::wstring CloseHint() {
+  for (const auto& window : Window::OpenWindows())
+    if (window->Visible() || window->IsActive()) return L"(type \"close\" to close the main window)";
+  return L"(no window is open: type \"close\" or press Ctrl-C to end the program)";
+}
+
 // While alive, turns Ctrl-C, SIGTERM and "close" typed on the terminal into close requests on the UI
 // queue. A signal that arrives while the previous one still waits for the UI thread ends the process:
 // the UI thread is stuck, and the person asked twice.
@@ -62,7 +70,7 @@ class UserCloseRequests {
       if (IsCloseWord(line))
         Post(L"\"" + line + L"\" typed on the terminal");
       else if (!line.empty())
-        terminal_->PrintLine(L"(type \"close\" to close the main window)");
+        queue_->TryEnqueue([terminal = terminal_] { terminal->PrintLine(CloseHint()); });
     });
   }
 
@@ -202,16 +210,19 @@ void Application::Start(InitializationCallback callback) {
   UserCloseRequests closeRequests(queue);
 
   HRESULT hr = S_OK;
+  std::wstring cause;
   try {
     if (callback) hr = callback();
+    if (FAILED(hr)) cause = TakeErrorInfo(hr);
   } catch (...) {
     hr = CaughtHr();
+    cause = CaughtMessage();
   }
   if (FAILED(hr)) {
     // Whatever the callback queued is dropped in order, then the start fails with the callback's code.
     queue->EnqueueEventLoopExit();
     queue->RunEventLoop();
-    throw HResultError(hr, L"the application's initialization callback failed");
+    throw HResultError(hr, L"the application's initialization callback failed" + (cause.empty() ? L"" : L": " + cause));
   }
   if (auto app = Current()) {
     queue->TryEnqueue([app] {
