@@ -114,3 +114,17 @@ TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
   }
 }
+
+TEST_F(KorvoStart, SettingsThatCannotBeOpenedEndTheStartWithOneLineNamingTheCause) {
+  // The package's folder is a file, so its settings folder cannot be made.
+  std::filesystem::create_directories(dir_.Path() / "data" / "Packages");
+  dir_.Write("data/Packages/ZelvinInc.KorvoWin_h3r5tz0kq7vsc", "not a folder");
+  const auto result = RunProgram(KORVO_PROGRAM, {}, {{"KORVO_DATA", (dir_.Path() / "data").string()},
+                                                     {"XDG_RUNTIME_DIR", dir_.Path().string()}});
+  EXPECT_EQ(result.exitCode, 5);  // E_FAIL's low byte
+  EXPECT_TRUE(result.err.starts_with("korvo: fail-fast 0x80004005: the application's initialization callback failed: "
+                                     "local settings: cannot create the folder "))
+      << result.err;
+  EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+}

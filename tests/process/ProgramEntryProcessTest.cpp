@@ -116,10 +116,11 @@ TEST_F(KorvoProcessTest, WithoutTheRuntimeLibraryTheLoadersErrorIsTheExitCode) {
   auto run = Korvo({}, {{"KORVO_MACHINE", Profile("noruntime", R"({"libraryLoadErrors": {"Microsoft.WindowsAppRuntime.dll": 126}})")}});
   EXPECT_EQ(run->Wait(), 0x7E);  // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) 0x8007007E, as this system keeps its low byte
   EXPECT_FALSE(KeyExists());
-  EXPECT_TRUE(run->Err().starts_with("korvo: the platform runtime library Microsoft.WindowsAppRuntime.dll cannot be loaded: "))
-      << run->Err();
-  EXPECT_TRUE(run->Err().ends_with("(0x8007007E)\n")) << run->Err();
-  EXPECT_EQ(std::count(run->Err().begin(), run->Err().end(), '\n'), 1);
+  const std::string err = run->Err();
+  EXPECT_TRUE(err.starts_with("korvo: the platform runtime library Microsoft.WindowsAppRuntime.dll cannot be loaded: "))
+      << err;
+  EXPECT_TRUE(err.ends_with("(0x8007007E)\n")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) {
