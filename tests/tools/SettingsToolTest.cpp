@@ -80,6 +80,7 @@ TEST(SettingsTool, MistakesGiveAClearLineAndAnExitCode) {
       {{"write", "k\xff", "Int32", "1"}, 2},
       {{"--container", "A\xff", "write", "k", "Int32", "1"}, 2},
       {{"remove-container", ""}, 2},
+      {{"--package", "", "list"}, 2},
       // Refused deep in a chain of containers that do not exist yet: none of them is created.
       {{"--container", "A", "--container", "B", "write", std::string(256, 'k'), "Int32", "1"}, 1},
       {{"--container", "A", "--container", "B", "write", "k", "String", std::string(5000, 's')}, 1},

@@ -112,7 +112,7 @@ std::string FormatValue(const pal::SettingValue& data) {
 }
 
 struct Options {
-  std::string package;
+  std::optional<std::string> package;
   std::vector<std::string> containers;
   std::string key;    // or the container name of remove-container
   std::string type;
@@ -134,7 +134,7 @@ std::vector<std::wstring> ContainerNames(const Options& o) {
 }
 
 std::wstring FamilyName(const Options& o) {
-  if (!o.package.empty()) return Name(o.package, "the package family name");
+  if (o.package) return Name(*o.package, "the package family name");
   const auto machine = pal::CurrentMachine();
   if (!machine->currentPackage)
     throw UsageError{"the machine has no package identity; name a package family with --package"};
@@ -193,9 +193,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                "korvo-settings");
   app.set_version_flag("--version", korvo_tools::VersionText("korvo-settings"));
   Options o;
-  app.add_option("--package", o.package, "A package family name (default: the package of the current machine, "
-                                         "KORVO_MACHINE)")
-      ->type_name("FAMILY");
+  std::string package;
+  auto* packageOption =
+      app.add_option("--package", package,
+                     "A package family name (default: the package of the current machine, KORVO_MACHINE)")
+          ->type_name("FAMILY");
   app.add_option("--container", o.containers, "One container deeper from the local settings; repeat it to go deeper")
       ->type_name("NAME")
       ->allow_extra_args(false);
@@ -237,6 +239,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       throw UsageError{what + EscapeForList(first)};
     }
     if (!command) throw UsageError{"no command given"};
+    if (packageOption->count() != 0) o.package = package;
     command();
     return 0;
   } catch (const UsageError& e) {
