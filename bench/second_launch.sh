@@ -20,6 +20,7 @@ trap 'rm -f "$results"' EXIT
 build/default/bench/SecondLaunchBench --benchmark_counters_tabular=true --benchmark_out="$results" \
   --benchmark_out_format=json "$@"
 ratio=$(sed -n 's/^ *"ratio": \([0-9.eE+-]*\),\{0,1\}$/\1/p' "$results" | head -n 1)
+[[ -z $ratio ]] || ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
 if [[ -z $ratio ]]; then
   echo "verdict: none (the interleaved benchmark BM_SecondLaunchAgainstTrivial did not run)"
 elif awk -v r="$ratio" 'BEGIN { exit !(r <= 3) }'; then
