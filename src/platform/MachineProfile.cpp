@@ -20,6 +20,9 @@ extern const char* const kDefaultMachineJson;
 
 // MachineProfileProcess.cpp: the sections "token", "com", "libraryLoadErrors" and "direct3d".
 void ReadProcessAndDeviceSections(const ProfileReader& root, Machine& m);
+// MachineProfileShell.cpp: the processor fields of "os"; the sections "namedObjects", "launcher", "jumpList".
+void ReadOsProcessor(const ProfileReader& os, OsDescription& description);
+void ReadShellSections(const ProfileReader& root, Machine& m);
 
 namespace {
 
@@ -163,11 +166,11 @@ PackageDescription ReadPackage(const ProfileReader& r) {
 }
 
 void ReadOs(const ProfileReader& r, OsDescription& os) {
-  r.OnlyKeys({"major", "minor", "build", "nativeMachine"});
+  r.OnlyKeys({"major", "minor", "build", "nativeMachine", "nativeMachineQueryError"});
   os.major = r.UInt32("major", os.major);
   os.minor = r.UInt32("minor", os.minor);
   os.build = r.UInt32("build", os.build);
-  os.nativeMachine = r.String("nativeMachine", os.nativeMachine);
+  ReadOsProcessor(r, os);
 }
 
 // --- Platform probes: registry, system directory, OS version query, WebView2, installer, windows ---
@@ -399,7 +402,9 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
                  "registry", "systemDirectory", "systemDirectoryFiles", "versionQuery", "webView2",
                  "installerProducts", "windows",
                  // process token, COM, loader, Direct3D devices
-                 "token", "com", "libraryLoadErrors", "direct3d"});
+                 "token", "com", "libraryLoadErrors", "direct3d",
+                 // named objects, launcher, jump list
+                 "namedObjects", "launcher", "jumpList"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
   // Like every other section, it overlays the one of the machine below it, key by key.
@@ -454,6 +459,7 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
   }
   ReadProbes(root, m);
   ReadProcessAndDeviceSections(root, m);
+  ReadShellSections(root, m);
 }
 
 Machine Parse(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir, Machine m) {

@@ -16,6 +16,7 @@
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsNode.h"
 #include "tools/common/ToolCommandLine.h"
+#include "tools/korvo-settings/JumpListCommand.h"
 
 namespace korvo_settings {
 
@@ -229,6 +230,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   sub("remove-container", "Remove a container with everything in it", [&] { RemoveContainer(o); })
       ->add_option("NAME", o.key)
       ->required();
+  sub("jump-list", "The package's taskbar jump list: its system group and entries",
+      [&] { PrintJumpList(FamilyName(o), out); });
 
   int exitCode = 0;
   try {
