@@ -2,8 +2,8 @@
 // the program's data, the machine this process runs on, then the platform runtime library that the
 // program is linked against. Without that library the process cannot start; it ends with the loader's
 // error, as an HRESULT, for its exit code.
-#include <cstdio>
-#include <cstdlib>
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 
 #include "platform/Errors.h"
 #include "platform/Loader.h"
@@ -26,12 +26,16 @@ constexpr int kNoDataFolderExitCode = 78;
   try {
     pal::DataRoot();
   } catch (const pal::HResultError& e) {
-    std::fprintf(stderr, "korvo: %s\n", pal::ToUtf8(e.message()).c_str());
-    std::exit(kNoDataFolderExitCode);
+    pal::ExitProcessSayingWhy(kNoDataFolderExitCode, e.message());
   }
   pal::LoadMachineForProcess();
-  if (pal::LoadLibraryW(L"Microsoft.WindowsAppRuntime.dll") == nullptr)
-    pal::ExitProcess(static_cast<pal::UINT>(pal::HRESULT_FROM_WIN32(pal::GetLastError())));
+  if (pal::LoadLibraryW(L"Microsoft.WindowsAppRuntime.dll") == nullptr) {
+    const pal::HRESULT hr = pal::HRESULT_FROM_WIN32(pal::GetLastError());
+    pal::ExitProcessSayingWhy(static_cast<pal::UINT>(hr),
+                              fmt::format(L"the platform runtime library Microsoft.WindowsAppRuntime.dll cannot be "
+                                          L"loaded: {} (0x{:08X})",
+                                          pal::MessageForHr(hr), static_cast<std::uint32_t>(hr)));
+  }
   return true;
 }();
 

@@ -383,9 +383,18 @@ void ReadUi(const ProfileReader& r, UiDescription& ui) {
   }
 }
 
-// document: what root reads, kept alive by the machine's framework section, which points into it.
-void ReadProfile(const std::shared_ptr<const nlohmann::ordered_json>& document, const ProfileReader& root,
-                 const std::filesystem::path& baseDir, Machine& m) {
+// Objects merge key by key, at every depth; anything else replaces what was there. The base is the
+// default machine's small section, so this stays linear in the profile.
+void OverlayJson(nlohmann::ordered_json& base, const nlohmann::ordered_json& over) {
+  for (auto it = over.begin(); it != over.end(); ++it) {
+    const auto found = base.find(it.key());
+    if (found != base.end() && found->is_object() && it->is_object()) OverlayJson(*found, *it);
+    else base[it.key()] = *it;
+  }
+}
+
+// The document's nesting is bounded, so copying a section of it is too.
+void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir, Machine& m) {
   root.OnlyKeys({"description", "os", "package", "packageFullNameQueryResult", "userPackages", "stringTable",
                  "moduleFileName", "resourcesFile", "ui", "framework",
                  // platform probes
@@ -397,10 +406,13 @@ void ReadProfile(const std::shared_ptr<const nlohmann::ordered_json>& document, 
                  "namedObjects", "launcher", "jumpList"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
+  // Like every other section, it overlays the one of the machine below it, key by key.
   if (root.Has("framework")) {
     auto section = root.Child("framework");
     section.ExpectObject();
-    m.frameworkSection = std::shared_ptr<const nlohmann::ordered_json>(document, &section.Node());
+    auto merged = m.frameworkSection ? *m.frameworkSection : nlohmann::ordered_json::object();
+    OverlayJson(merged, section.Node());
+    m.frameworkSection = std::make_shared<const nlohmann::ordered_json>(std::move(merged));
     m.frameworkSectionFile = root.File();
   }
   if (root.Has("description")) root.Child("description").AsString();
@@ -454,7 +466,7 @@ Machine Parse(std::string_view text, const std::string& fileName, const std::fil
   } catch (const JsonInputError& e) {
     throw ProfileError(fmt::format("machine profile {}: {}", fileName, e.what()));
   }
-  ReadProfile(doc, ProfileReader(*doc, fileName), baseDir, m);
+  ReadProfile(ProfileReader(*doc, fileName), baseDir, m);
   return m;
 }
 
@@ -470,6 +482,11 @@ Machine DefaultMachine() {
 
 Machine ParseMachineProfile(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir) {
   return Parse(text, fileName, baseDir, DefaultMachine());
+}
+
+Machine ParseMachineProfile(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir,
+                            Machine base) {
+  return Parse(text, fileName, baseDir, std::move(base));
 }
 
 Machine LoadMachineProfile(const std::filesystem::path& file) {

@@ -68,6 +68,9 @@ class ProfileReader {
 // Parses a profile text onto the default machine (absent sections keep their default values).
 // fileName names the source in error lines; relative paths in the profile resolve against baseDir.
 Machine ParseMachineProfile(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir);
+// The same onto another machine.
+Machine ParseMachineProfile(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir,
+                            Machine base);
 Machine LoadMachineProfile(const std::filesystem::path& file);
 
 // What the programs call first: the profile named by KORVO_MACHINE, else the default machine; installs

@@ -23,6 +23,21 @@ std::string ErrorOf(const std::string& json) {
 }
 }  // namespace
 
+TEST(FrameworkProfile, AProfilesSectionOverlaysTheOneBelowKeyByKey) {
+  const auto below = pal::ParseMachineProfile(
+      R"({"framework": {"trace": true, "services": {"startDelayMs": 250}, "localSettings": {"a": true}}})", "below.json", {});
+  const auto p = ReadFrameworkProfile(pal::ParseMachineProfile(
+      R"({"framework": {"services": {"stopDelayMs": 5}, "localSettings": {"b": 1}}})", "test.json", {}, below));
+  EXPECT_TRUE(p.trace);
+  EXPECT_EQ(p.startDelayMs, 250);
+  EXPECT_EQ(p.stopDelayMs, 5);
+  EXPECT_EQ(p.localSettings.size(), 2u);
+}
+
+TEST(FrameworkProfile, TheDefaultMachineLeavesTheTraceOff) {
+  EXPECT_FALSE(ReadFrameworkProfile(pal::DefaultMachine()).trace);
+}
+
 TEST(FrameworkProfile, ReadsEverySetting) {
   const auto p = Read(R"({"framework": {
     "trace": true, "agentStatus": 3,

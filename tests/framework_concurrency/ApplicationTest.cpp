@@ -171,6 +171,26 @@ TEST_F(ApplicationTest, CtrlCOrSigtermAndCloseTypedOnTheTerminalAskTheMainWindow
   ::close(pipeFds[0]);
 }
 
+TEST_F(ApplicationTest, AWordTypedWhileNoWindowIsOpenGetsAHintThatFitsThatState) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  {
+  TestTerminal terminal(true, pipeFds[0]);
+  Application::Start([&] {
+    Application::Make<TestApp>([&](TestApp&) {
+      const char text[] = "hello\nclose\n";
+      ASSERT_EQ(::write(pipeFds[1], text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+    });
+    return S_OK;
+  });
+  EXPECT_TRUE(terminal.Printed(L"(no window is open: type \"close\" or press Ctrl-C to end the program)"));
+  EXPECT_FALSE(terminal.Printed(L"(type \"close\" to close the main window)"));
+  EXPECT_TRUE(terminal.Printed(L"application: exiting"));
+  }
+  ::close(pipeFds[1]);
+  ::close(pipeFds[0]);
+}
+
 TEST_F(ApplicationTest, ACloseRequestWithoutAWindowExits) {
   Application::Start([&] {
     Application::Make<TestApp>([&](TestApp&) { RequestMainWindowClose(L"test"); });

@@ -64,7 +64,7 @@ class KorvoProcessTest : public ::testing::Test {
 
   std::unique_ptr<ProgramRun> StartOwner(std::map<std::string, std::string> env = {}) {
     auto owner = Korvo({}, std::move(env));
-    EXPECT_TRUE(owner->WaitForOut(kOwnerLine)) << owner->Out() << owner->Err();
+    EXPECT_TRUE(owner->WaitForErr(kOwnerLine)) << owner->Out() << owner->Err();
     return owner;
   }
 

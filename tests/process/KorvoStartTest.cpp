@@ -42,8 +42,8 @@ TEST_F(KorvoStart, TheOwnerNamesItselfFromThePackagesResourcesAndEndsWithZeroOnS
     process_tests::ProgramRun owner({KORVO_PROGRAM}, {{"KORVO_MACHINE", c.profile},
                                                       {"KORVO_DATA", (dir_.Path() / "data").string()},
                                                       {"XDG_RUNTIME_DIR", dir_.Path().string()}});
-    EXPECT_TRUE(owner.WaitForOut(c.line)) << owner.Out() << owner.Err();
-    EXPECT_TRUE(owner.WaitForOut("not built yet"));
+    EXPECT_TRUE(owner.WaitForErr(c.line)) << owner.Out() << owner.Err();
+    EXPECT_TRUE(owner.WaitForErr("not built yet"));
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
   }
@@ -60,19 +60,21 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
     process_tests::ProgramRun owner(argv, {{"KORVO_MACHINE", profile},
                                            {"KORVO_DATA", (dir_.Path() / "data").string()},
                                            {"XDG_RUNTIME_DIR", dir_.Path().string()}});
-    ASSERT_TRUE(owner.WaitForOut("not built yet")) << owner.Out() << owner.Err();
-    ASSERT_TRUE(owner.WaitForErr("ViewsXamlMetadataProvider()\n")) << owner.Err();  // the two streams are read apart
-    // The application object was made before the launch ran, handing the container over first.
-    EXPECT_EQ(owner.Err(),
+    ASSERT_TRUE(owner.WaitForErr("not built yet")) << owner.Out() << owner.Err();
+    // The application object was made before the launch ran, handing the container over first; the
+    // trace and the program's own lines share one stream, in order.
+    const std::string err = owner.Err();
+    EXPECT_EQ(err.substr(0, err.find("korvo: ")),
               "framework: ServiceProvider created\n"
               "framework: UIBroker.SetServiceProvider(container)\n"
               "framework: LocalizationService.Initialize()\n"
               "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n");
+    EXPECT_EQ(owner.Out(), "");
     const auto stored = nlohmann::json::parse(std::ifstream(settings));
     EXPECT_EQ(stored["values"]["RunningUnderAutomation"], (nlohmann::json{{"type", "Boolean"}, {"value", automation}}));
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
-    EXPECT_NE(owner.Out().find("no window is shown: exiting"), std::string::npos) << owner.Out();
+    EXPECT_NE(owner.Err().find("no window is shown: exiting"), std::string::npos) << owner.Err();
   }
 }
 
@@ -121,4 +123,18 @@ TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
     // One line, nothing else.
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
   }
+}
+
+TEST_F(KorvoStart, SettingsThatCannotBeOpenedEndTheStartWithOneLineNamingTheCause) {
+  // The package's folder is a file, so its settings folder cannot be made.
+  std::filesystem::create_directories(dir_.Path() / "data" / "Packages");
+  dir_.Write("data/Packages/ZelvinInc.KorvoWin_h3r5tz0kq7vsc", "not a folder");
+  const auto result = RunProgram(KORVO_PROGRAM, {}, {{"KORVO_DATA", (dir_.Path() / "data").string()},
+                                                     {"XDG_RUNTIME_DIR", dir_.Path().string()}});
+  EXPECT_EQ(result.exitCode, 5);  // E_FAIL's low byte
+  EXPECT_TRUE(result.err.starts_with("korvo: fail-fast 0x80004005: the application's initialization callback failed: "
+                                     "local settings: cannot create the folder "))
+      << result.err;
+  EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
 }

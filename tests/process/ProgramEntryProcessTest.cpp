@@ -2,6 +2,8 @@
 // machine profile and temporary data and runtime folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
@@ -32,15 +34,17 @@ using namespace pal;
 
 TEST_F(KorvoProcessTest, AFullyElevatedMachineExitsOneBeforeAnyKeyExists) {
   const auto elevated = Profile("elevated", R"({"token": {"elevationType": "full"}})");
+  const std::string refusal =
+      "korvo: the process runs fully elevated (as administrator); the program does not run elevated\n";
   auto alone = Korvo({}, {{"KORVO_MACHINE", elevated}});
   EXPECT_EQ(alone->Wait(), 1);
-  EXPECT_EQ(alone->Out() + alone->Err(), "");
+  EXPECT_EQ(alone->Out() + alone->Err(), refusal);
   EXPECT_FALSE(KeyExists());
 
   auto owner = StartOwner();
   auto second = Korvo({"https://example.com/"}, {{"KORVO_MACHINE", elevated}});
   EXPECT_EQ(second->Wait(), 1);
-  EXPECT_EQ(second->Out() + second->Err(), "");
+  EXPECT_EQ(second->Out() + second->Err(), refusal);
   owner->Signal(SIGTERM);
   EXPECT_EQ(owner->Wait(), 0);
   EXPECT_EQ(owner->Err().find("activation received"), std::string::npos) << owner->Err();
@@ -49,7 +53,8 @@ TEST_F(KorvoProcessTest, AFullyElevatedMachineExitsOneBeforeAnyKeyExists) {
 TEST_F(KorvoProcessTest, WithoutPackageIdentityExactlyOneMessageAndExitOne) {
   auto run = Korvo({}, {{"KORVO_MACHINE", Profile("unpackaged", R"({"package": null})")}});
   EXPECT_EQ(run->Wait(), 1);
-  EXPECT_EQ(run->Out(), kIdentityMessage);
+  EXPECT_EQ(run->Err(), kIdentityMessage);
+  EXPECT_EQ(run->Out(), "");
   EXPECT_FALSE(KeyExists());
 }
 
@@ -57,6 +62,11 @@ TEST_F(KorvoProcessTest, WithoutTheRuntimeLibraryTheLoadersErrorIsTheExitCode) {
   auto run = Korvo({}, {{"KORVO_MACHINE", Profile("noruntime", R"({"libraryLoadErrors": {"Microsoft.WindowsAppRuntime.dll": 126}})")}});
   EXPECT_EQ(run->Wait(), 0x7E);  // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) 0x8007007E, as this system keeps its low byte
   EXPECT_FALSE(KeyExists());
+  const std::string err = run->Err();
+  EXPECT_TRUE(err.starts_with("korvo: the platform runtime library Microsoft.WindowsAppRuntime.dll cannot be loaded: "))
+      << err;
+  EXPECT_TRUE(err.ends_with("(0x8007007E)\n")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) {
@@ -179,15 +189,27 @@ TEST_F(KorvoProcessTest, AConnectionFromAnotherUserIsRefused) {
 
 TEST_F(KorvoProcessTest, TheLauncherRefusesWhatIsNotAnActivation) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--protocol", "no scheme"}, {"--kind", "4"}, {"--kind", "x"}, {"--toast"}, {"--bogus"}}) {
+           {}, {"--protocol", "no scheme"}, {"--kind", "4"}, {"--kind", "x"}, {"--toast"}, {"--bogus"},
+           {"--protocol", "korvo://x", "--toast", "y"}, {"--protocol", "korvo://x", "extra"}}) {
     auto run = Activate(args);
     EXPECT_EQ(run->Wait(), 2);
-    EXPECT_NE(run->Err().find("usage: korvo-activate"), std::string::npos);
+    // One line that says what was wrong and where the help is.
+    const std::string err = run->Err();
+    EXPECT_TRUE(err.starts_with("korvo-activate: ")) << err;
+    EXPECT_TRUE(err.ends_with("(korvo-activate --help shows the usage)\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
+  auto help = Activate({"--help"});
+  EXPECT_EQ(help->Wait(), 0);
+  EXPECT_NE(help->Out().find("--protocol URI"), std::string::npos) << help->Out();
+
   // A kind near 2^64 once wrapped to -1 and started an owner.
   for (const char* description : {R"({"kind":4})", R"({"kind":18446744073709551615})"}) {
     auto bad = Korvo({}, {{"KORVO_ACTIVATION", description}});
     EXPECT_EQ(bad->Wait(), 0x57);  // E_INVALIDARG's low byte, after one line that says why
-    EXPECT_NE(bad->Err().find("KORVO_ACTIVATION: not an activation description"), std::string::npos) << bad->Err();
+    const std::string err = bad->Err();
+    EXPECT_TRUE(err.starts_with("korvo: fail-fast 0x80070057: KORVO_ACTIVATION: not an activation description")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.find(".cpp"), std::string::npos) << err;
   }
 }

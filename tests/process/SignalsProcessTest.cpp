@@ -136,7 +136,7 @@ TEST_F(SignalsTest, SighupClosesLikeSigterm) {
   auto owner = StartOwner();
   owner->Signal(SIGHUP);
   EXPECT_EQ(owner->Wait(), 0);
-  EXPECT_NE(owner->Out().find("close requested (SIGHUP)"), std::string::npos) << owner->Out();
+  EXPECT_NE(owner->Err().find("close requested (SIGHUP)"), std::string::npos) << owner->Err();
 }
 
 TEST_F(SignalsTest, AnOwnerStartedInTheBackgroundOfATerminalIsNotStoppedByIt) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ErrorInfo.h"
 #include "platform/FailureLog.h"
 #include "platform/ProcessSignals.h"
 #include "platform/Text.h"
@@ -40,6 +41,13 @@ const wchar_t* SignalName(int signal) {
   }
 }
 
+// What a close word would do now, for a person who typed something else. Windows live on the UI thread.
+std::wstring CloseHint() {
+  for (const auto& window : Window::OpenWindows())
+    if (window->Visible() || window->IsActive()) return L"(type \"close\" to close the main window)";
+  return L"(no window is open: type \"close\" or press Ctrl-C to end the program)";
+}
+
 // While alive, turns Ctrl-C, SIGTERM, SIGHUP and "close" typed on the terminal into close requests on the
 // UI queue. The process's signal handling records the signals (also those that came before the loop);
 // this takes them.
@@ -52,7 +60,7 @@ class UserCloseRequests {
       if (IsCloseWord(line))
         Post(L"\"" + line + L"\" typed on the terminal", false);
       else if (!line.empty())
-        terminal_->PrintLine(L"(type \"close\" to close the main window)");
+        queue_->TryEnqueue([terminal = terminal_] { terminal->PrintLine(CloseHint()); });
     });
   }
 
@@ -184,17 +192,20 @@ void Application::Start(InitializationCallback callback) {
   UserCloseRequests closeRequests(queue);
 
   HRESULT hr = S_OK;
+  std::wstring cause;
   try {
     if (callback) hr = callback();
+    if (FAILED(hr)) cause = TakeErrorInfo(hr);
   } catch (...) {
     hr = CaughtHr();
+    cause = CaughtMessage();
   }
   if (FAILED(hr)) {
     // Whatever the callback queued is dropped in order, then the start fails with the callback's code.
     queue->EnqueueEventLoopExit();
     queue->RunEventLoop();
     LetGo();  // an object made by a failed start never became the application
-    throw HResultError(hr, L"the application's initialization callback failed");
+    throw HResultError(hr, L"the application's initialization callback failed" + (cause.empty() ? L"" : L": " + cause));
   }
   if (auto app = Current()) {
     queue->TryEnqueue([app] {

@@ -21,7 +21,8 @@ std::shared_ptr<Terminal>* g_current = nullptr;  // guarded by g_currentMutex; n
 
 std::shared_ptr<Terminal> MakeStandardTerminal() {
   // The standard terminal lives until the process ends: its reader may be blocked in a read at exit.
-  static Terminal* standard = new Terminal({0, 1, ::isatty(0) == 1});
+  // It prints on standard error, with every other line of the program, so that 2>file keeps them in order.
+  static Terminal* standard = new Terminal({0, 2, ::isatty(0) == 1});
   return std::shared_ptr<Terminal>(standard, [](Terminal*) {});
 }
 

@@ -51,7 +51,8 @@ class Terminal {
     bool interactive = false;
   };
 
-  // The process's terminal: standard input and output, interactive when standard input is a terminal.
+  // The process's terminal: standard input and standard error, interactive when standard input is a
+  // terminal.
   static std::shared_ptr<Terminal> Current();
   // Replaces the process's terminal (null restores the standard one); answers the previous one.
   static std::shared_ptr<Terminal> Install(std::shared_ptr<Terminal> terminal);
