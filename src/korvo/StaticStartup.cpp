@@ -1,10 +1,11 @@
 // Static start-up of the program, before the entry runs: the signal handling first of all, the folder of
-// the program's data, the machine this process runs on, then the platform runtime library that the
-// program is linked against. Without that library the process cannot start; it ends with the loader's
-// error, as an HRESULT, for its exit code.
+// the program's data, the machine this process runs on, the program's extra command-line option, then the
+// platform runtime library that the program is linked against. Without that library the process cannot
+// start; it ends with the loader's error, as an HRESULT, for its exit code.
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "korvo/LoggingOption.h"
 #include "platform/Errors.h"
 #include "platform/Loader.h"
 #include "platform/Machine.h"
@@ -29,6 +30,7 @@ constexpr int kNoDataFolderExitCode = 78;
     pal::ExitProcessSayingWhy(kNoDataFolderExitCode, e.message());
   }
   pal::LoadMachineForProcess();
+  RegisterLoggingOption();
   if (pal::LoadLibraryW(L"Microsoft.WindowsAppRuntime.dll") == nullptr) {
     const pal::HRESULT hr = pal::HRESULT_FROM_WIN32(pal::GetLastError());
     pal::ExitProcessSayingWhy(static_cast<pal::UINT>(hr),

@@ -11,6 +11,10 @@ class Uri {
  public:
   // Throws HResultError(E_INVALIDARG) when the text does not begin with a scheme ("name:").
   explicit Uri(std::wstring_view text);
+  // The file URI of an absolute path ("file:///" and the path's UTF-8 bytes, each byte other than '/' and
+  // the unreserved characters percent-escaped). A relative path, or one holding a NUL or a character
+  // that is no Unicode scalar value, is E_INVALIDARG.
+  static Uri FromFilePath(std::wstring_view path);
 
   const std::wstring& RawUri() const { return raw_; }
   std::wstring ToString() const { return raw_; }

@@ -135,8 +135,9 @@ class NotificationServiceImpl final : public INotificationService {
  public:
   pal::IAsyncAction HandleNotificationAsync(std::shared_ptr<NotificationArgs> args) override {
     if (!args) throw pal::HResultError(pal::E_POINTER, L"the notification arguments are null");
-    Record(fmt::format(L"NotificationService.HandleNotificationAsync(kind {}, {})", args->Kind(),
-                       Quote(pal::ContentDialog::TextOf(args->Data()))));
+    const std::wstring data = pal::ContentDialog::TextOf(args->Data());
+    Record(fmt::format(L"NotificationService.HandleNotificationAsync(kind {}, {})", args->Kind(), Quote(data)));
+    pal::Terminal::Current()->PrintLine(fmt::format(L"framework: notification of kind {}: {}", args->Kind(), data));
     return pal::MakeCompletedAction();
   }
   std::wstring GetRuntimeClassName() const override { return L"Vexa.Services.NotificationService"; }

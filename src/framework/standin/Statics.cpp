@@ -15,6 +15,7 @@
 #include "framework/ui/LocalizationService.h"
 #include "platform/ThreadPool.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Terminal.h"
 
 namespace Vexa::StandIn::detail {
 namespace {
@@ -225,13 +226,20 @@ class ApplicationDataStatics final : public IApplicationDataServiceStatics {
 
 class LoggingManager final : public TVLogging::ITVLoggingManager {
  public:
-  void SetOutputFolder(const std::wstring& folder) override { Record(L"TVLoggingManager.SetOutputFolder(" + Quote(folder) + L")"); }
-  void SetFileLoggingEnabled(bool enabled) override { Record(L"TVLoggingManager.SetFileLoggingEnabled(" + Bool(enabled) + L")"); }
+  void SetOutputFolder(const std::wstring& folder) override { Receive(L"SetOutputFolder(" + Quote(folder) + L")"); }
+  void SetFileLoggingEnabled(bool enabled) override { Receive(L"SetFileLoggingEnabled(" + Bool(enabled) + L")"); }
   void SetVerboseJsonLoggingEnabled(bool enabled) override {
-    Record(L"TVLoggingManager.SetVerboseJsonLoggingEnabled(" + Bool(enabled) + L")");
+    Receive(L"SetVerboseJsonLoggingEnabled(" + Bool(enabled) + L")");
   }
   void SetVerboseValueStoreLoggingEnabled(bool enabled) override {
-    Record(L"TVLoggingManager.SetVerboseValueStoreLoggingEnabled(" + Bool(enabled) + L")");
+    Receive(L"SetVerboseValueStoreLoggingEnabled(" + Bool(enabled) + L")");
+  }
+
+ private:
+  // A person running the program sees each setting that reaches the manager (from "-logging").
+  static void Receive(const std::wstring& call) {
+    Record(L"TVLoggingManager." + call);
+    pal::Terminal::Current()->PrintLine(L"framework: logging manager " + call);
   }
 };
 

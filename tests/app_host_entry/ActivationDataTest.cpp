@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "app_host/ActivationData.h"
+#include "framework/standin/StandIn.h"
+#include "framework/ui/UIBroker.h"
+#include "platform/CommandLine.h"
+#include "platform/Text.h"
+#include "platform/ui/Application.h"
+#include "support/TempDataRoot.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+
+using namespace AppCommon;
+
+namespace activation_data_test {
+
+std::wstring Line(std::vector<std::wstring> arguments) {
+  arguments.insert(arguments.begin(), L"korvo");
+  return pal::BuildCommandLine(arguments);
+}
+
+// The application's broker: the stand-in's, watched for the thread it is called on.
+class WatchedBroker final : public Vexa::UI::Views::IUIBroker {
+ public:
+  void Start() override { inner_->Start(); }
+  void Stop() override { inner_->Stop(); }
+  pal::ObjectPtr DispatchAction(pal::ObjectPtr action) override {
+    calledOn.set_value(std::this_thread::get_id());
+    return inner_->DispatchAction(std::move(action));
+  }
+  std::promise<std::thread::id> calledOn;
+
+ private:
+  const std::shared_ptr<IUIBroker> inner_ = Vexa::UI::Views::UIBroker::Create();
+};
+
+class TestApp final : public pal::Application {};
+
+class FileOpenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Vexa::StandIn::RegisterFramework();
+    Vexa::StandIn::Configure({});
+    Vexa::StandIn::SetUIQueue(ui_.Queue());
+    broker_ = std::make_shared<WatchedBroker>();
+    app_->Resources()->Insert(L"UIBroker", broker_);
+  }
+  void TearDown() override { Vexa::StandIn::SetUIQueue(nullptr); }
+
+  static std::vector<std::wstring> CallsStartingWith(const std::wstring& prefix) {
+    std::vector<std::wstring> found;
+    for (const auto& call : Vexa::StandIn::Calls())
+      if (call.starts_with(prefix)) found.push_back(call);
+    return found;
+  }
+  static std::vector<std::shared_ptr<pal::IStorageItem>> Files(std::vector<std::wstring> paths) {
+    std::vector<std::shared_ptr<pal::IStorageItem>> files;
+    for (auto& path : paths) files.push_back(std::make_shared<pal::StorageFile>(std::move(path)));
+    return files;
+  }
+
+  testing_support::TempDataRoot root_;
+  testing_support::TestTerminal terminal_;
+  std::shared_ptr<TestApp> app_ = std::make_shared<TestApp>();
+  std::shared_ptr<WatchedBroker> broker_;
+  testing_support::QueueThread ui_;
+};
+
+}  // namespace activation_data_test
+
+using namespace activation_data_test;
+
+TEST(ExtractUrlArgument, TakesTheOnlyArgumentOrTheSecondUnlessASlashRuleRefusesIt) {
+  const struct {
+    std::vector<std::wstring> arguments;
+    std::wstring link;
+  } cases[] = {
+      {{}, L""},
+      {{L"korvo://watch/1"}, L"korvo://watch/1"},
+      {{L"/url", L"korvo://watch/1"}, L"korvo://watch/1"},
+      {{L"/URL", L"korvo://watch/1"}, L"korvo://watch/1"},
+      {{L"/url"}, L""},
+      {{L"/foo", L"korvo://watch/1"}, L""},
+      {{L"word", L"korvo://watch/1"}, L"korvo://watch/1"},
+      {{L"korvo://watch/1", L"/bar"}, L""},
+      {{L"/url", L"korvo://a", L"korvo://b"}, L"korvo://a"},
+      {{L"/url", L""}, L""},  // an empty second argument is an empty link
+      {{L""}, L""},
+  };
+  for (const auto& c : cases) {
+    const auto line = Line(c.arguments);
+    SCOPED_TRACE(pal::ToUtf8(line));
+    EXPECT_EQ(ExtractUrlArgument(line), c.link);
+    EXPECT_EQ(GetLaunchUrl(pal::MakeLaunchActivation(line)), c.link);
+  }
+  EXPECT_EQ(ExtractUrlArgument(L"korvo \"korvo://unterminated"), L"korvo://unterminated");
+  EXPECT_EQ(ExtractUrlArgument(std::wstring(L"korvo a\0b", 9)), L"a");
+}
+
+TEST(ActivationData, EachGetterReadsItsOwnKindAndRefusesAnother) {
+  const auto launch = pal::MakeLaunchActivation(L"korvo /url x");
+  const auto toast = pal::MakeToastActivation(L"action=a&dict={}");
+  const auto protocol = pal::MakeProtocolActivation(std::make_shared<pal::Uri>(L"korvo://watch/1"));
+  EXPECT_EQ(GetLaunchArguments(launch), L"korvo /url x");
+  EXPECT_EQ(GetToastActivationArgument(toast), L"action=a&dict={}");
+  EXPECT_EQ(GetProtocolActivationUri(protocol), L"korvo://watch/1");
+  using testing_support::HrOf;
+  EXPECT_EQ(HrOf([&] { GetLaunchArguments(toast); }), pal::E_NOINTERFACE);
+  EXPECT_EQ(HrOf([&] { GetToastActivationArgument(protocol); }), pal::E_NOINTERFACE);
+  EXPECT_EQ(HrOf([&] { GetProtocolActivationUri(launch); }), pal::E_NOINTERFACE);
+  EXPECT_EQ(HrOf([&] { GetLaunchUrl(pal::MakeOtherActivation(pal::ExtendedActivationKind::Search)); }),
+            pal::E_NOINTERFACE);
+}
+
+TEST_F(FileOpenTest, TheFilesReachTheBrokerAsOneActionOnTheUIThreadInTheirOrder) {
+  auto calledOn = broker_->calledOn.get_future();
+  auto action = HandleFileOpenActivationAsync(Files({L"/media/b clip.mkv", L"/media/a.mp4"}));
+  action.get();  // complete once queued, from this (non-UI) thread
+  ASSERT_TRUE(testing_support::Ready(calledOn));
+  EXPECT_EQ(calledOn.get(), ui_.Run([] { return std::this_thread::get_id(); }));
+  EXPECT_EQ(CallsStartingWith(L"LoggingService.Log"),
+            (std::vector<std::wstring>{
+                L"LoggingService.Log(0, 1, \"HandleFileOpenActivationAsync: 'file:///media/b%20clip.mkv'\")",
+                L"LoggingService.Log(0, 1, \"HandleFileOpenActivationAsync: 'file:///media/a.mp4'\")"}));
+  EXPECT_EQ(CallsStartingWith(L"UIBroker.DispatchAction"),
+            (std::vector<std::wstring>{L"UIBroker.DispatchAction: open \"file:///media/b%20clip.mkv\"",
+                                       L"UIBroker.DispatchAction: open \"file:///media/a.mp4\""}));
+}
+
+TEST_F(FileOpenTest, AnEmptyListStillDispatchesAnActionOverNoFiles) {
+  auto calledOn = broker_->calledOn.get_future();
+  HandleFileOpenActivationAsync({}).get();
+  ASSERT_TRUE(testing_support::Ready(calledOn));
+  EXPECT_EQ(CallsStartingWith(L"ActionHelper.CreateOpenUrisAction"),
+            std::vector<std::wstring>{L"ActionHelper.CreateOpenUrisAction([])"});
+}
+
+TEST_F(FileOpenTest, APathNoUriCanBeMadeFromEndsTheActionAfterTheFilesBeforeIt) {
+  auto action = HandleFileOpenActivationAsync(Files({L"/media/a.mp4", L"relative.mp4", L"/media/c.mp4"}));
+  EXPECT_EQ(testing_support::HrOf([&] { action.get(); }), pal::E_INVALIDARG);
+  ui_.Run([] {});  // anything queued would have run by now
+  EXPECT_EQ(CallsStartingWith(L"LoggingService.Log").size(), 1u);
+  EXPECT_TRUE(CallsStartingWith(L"ActionHelper").empty());
+  EXPECT_TRUE(CallsStartingWith(L"UIBroker").empty());
+}
+
+TEST_F(FileOpenTest, AMissingBrokerFailsOnlyTheQueuedWorkItem) {
+  app_->Resources()->Remove(L"UIBroker");
+  HandleFileOpenActivationAsync(Files({L"/media/a.mp4"})).get();
+  ui_.Run([] {});
+  EXPECT_TRUE(CallsStartingWith(L"UIBroker").empty());
+  EXPECT_EQ(CallsStartingWith(L"Dispatcher: a handler failed"),
+            std::vector<std::wstring>{L"Dispatcher: a handler failed with 0x80004003"});
+}

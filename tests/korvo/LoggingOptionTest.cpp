@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_host/CommandLineOptions.h"
+#include "framework/standin/StandIn.h"
+#include "korvo/LoggingOption.h"
+#include "platform/CommandLine.h"
+#include "platform/FailureLog.h"
+#include "platform/PropertyValue.h"
+#include "platform/Text.h"
+#include "platform/storage/ApplicationData.h"
+#include "support/TempDataRoot.h"
+#include "support/UiTestSupport.h"
+
+namespace logging_option_test {
+
+const std::wstring kUsage =
+    L"Warning: Missing argument for command line option -logging <argument>\n\tOne of:\n\t\tfolder=<path> to set the "
+    L"output folder for logging\n\t\tfileLogging:[enable|disable] to enable/disable echo to file logging\n\t\t"
+    L"json:[enable|disable] to enable/disable verbose json logging\n\t\tValueStore:[enable|disable] to "
+    L"enable/disable verbose ValueStore logging\n";
+
+std::wstring Line(std::vector<std::wstring> arguments) {
+  arguments.insert(arguments.begin(), L"korvo");
+  return pal::BuildCommandLine(arguments);
+}
+std::wstring Logged(const std::wstring& message) { return L"LoggingService.Log(0, 2, \"" + message + L"\")"; }
+std::wstring Manager(const std::wstring& call) { return L"TVLoggingManager." + call; }
+std::wstring Unrecognized(const std::wstring& argument) {
+  return L"Warning: Unrecognized command line parameter \"" + argument + L"\" ignored\n";
+}
+
+class LoggingOptionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Vexa::StandIn::RegisterFramework();
+    RegisterLoggingOption();
+    RegisterLoggingOption();  // a second registration adds nothing
+  }
+  void Run(bool loggingManager, const std::vector<std::wstring>& arguments, const std::vector<std::wstring>& calls,
+           const std::vector<std::wstring>& debugOutput = {}) {
+    Vexa::StandIn::FrameworkProfile profile;
+    profile.loggingManager = loggingManager;
+    Vexa::StandIn::Configure(profile);
+    diagnostics_.Clear();
+    EXPECT_TRUE(AppCommon::ParseCommandLineForPrefs(Line(arguments)));
+    EXPECT_EQ(Vexa::StandIn::Calls(), calls);
+    EXPECT_EQ(diagnostics_.DebugOutput(), debugOutput);
+  }
+
+  testing_support::TempDataRoot root_;
+  testing_support::TestTerminal terminal_;
+  pal::DiagnosticsCapture diagnostics_;
+};
+
+}  // namespace logging_option_test
+
+using namespace logging_option_test;
+
+TEST_F(LoggingOptionTest, TheOptionIsTheOneExtraEntry) {
+  ASSERT_EQ(AppCommon::ExtraCommandLineOptions().size(), 1u);
+  EXPECT_EQ(AppCommon::ExtraCommandLineOptions()[0].name, L"logging");
+}
+
+TEST_F(LoggingOptionTest, EachAcceptedArgumentTakesOneWordAndOnlyTheDisablingFormsReachTheManager) {
+  Run(true, {L"-logging", L"folder=C:\\Logs"}, {Manager(L"SetOutputFolder(\"C:\\Logs\")")});
+  Run(true, {L"-logging", L"folder="}, {Manager(L"SetOutputFolder(\"\")")});
+  Run(true, {L"-LOGGING", L"json:disable"}, {Manager(L"SetVerboseJsonLoggingEnabled(false)")});
+  Run(true, {L"/logging", L"json:disable"}, {Manager(L"SetVerboseJsonLoggingEnabled(false)")});
+  Run(true, {L"-logging", L"fileLogging:disable"}, {Manager(L"SetFileLoggingEnabled(false)")});
+  Run(true, {L"-logging", L"ValueStore:disable"}, {Manager(L"SetVerboseValueStoreLoggingEnabled(false)")});
+  for (const wchar_t* enabling :
+       {L"fileLogging", L"fileLogging:enable", L"json", L"json:enable", L"ValueStore", L"ValueStore:enable"}) {
+    SCOPED_TRACE(testing::Message() << "form " << pal::ToUtf8(enabling));
+    Run(true, {L"-logging", enabling}, {});
+  }
+  Run(true, {L"-logging", L"json:disable", L"-SetPrefBool", L"A", L"1"}, {Manager(L"SetVerboseJsonLoggingEnabled(false)")});
+  EXPECT_TRUE(pal::Unbox<bool>(pal::ApplicationData::Current()->LocalSettings()->Values()->Lookup(L"A")));
+}
+
+TEST_F(LoggingOptionTest, AnUnexpectedOrMissingArgumentIsLoggedAndLeftToTheParser) {
+  Run(true, {L"-logging", L"Folder=C:\\Logs"},
+      {Logged(L"Warning: Unexpected command line argument for option -logging, argument=Folder=C:\\Logs")},
+      {Unrecognized(L"Folder=C:\\Logs")});
+  Run(true, {L"-logging", L"JSON:disable"},
+      {Logged(L"Warning: Unexpected command line argument for option -logging, argument=JSON:disable")},
+      {Unrecognized(L"JSON:disable")});
+  // The argument after the option is a candidate of its own, here an option that is applied.
+  Run(true, {L"-logging", L"-SetPrefInt", L"B", L"4"},
+      {Logged(L"Warning: Unexpected command line argument for option -logging, argument=-SetPrefInt")});
+  EXPECT_EQ(pal::Unbox<std::int32_t>(pal::ApplicationData::Current()->LocalSettings()->Values()->Lookup(L"B")), 4);
+  Run(true, {L"-logging"}, {Logged(kUsage)});
+  EXPECT_EQ(kUsage.size(), 340u);
+}
+
+TEST_F(LoggingOptionTest, WithoutALoggingManagerTheOptionIsIgnoredBeforeItsArgumentIsLookedAt) {
+  const std::wstring ignoring = L"Error: Ignoring command line option -logging because TVLogging is unavailable\n";
+  Run(false, {L"-logging", L"json:disable"}, {Logged(ignoring)}, {Unrecognized(L"json:disable")});
+  Run(false, {L"-logging"}, {Logged(ignoring)});
+}
