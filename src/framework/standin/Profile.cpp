@@ -41,16 +41,22 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
   const pal::ProfileReader r(*machine.frameworkSection, machine.frameworkSectionFile, "/framework");
   r.OnlyKeys({"trace", "agentStatus", "services", "activities", "downloadsRunning", "player", "dataSource",
               "hostContext", "mainPageViewModel", "linkNavigator", "loggingManager", "rightToLeft", "localSettings",
-              "logFile"});
+              "logFile", "appContext"});
   p.trace = r.Bool("trace", p.trace);
   if (r.Has("agentStatus")) p.agentStatus = r.Child("agentStatus").AsInt32();
   if (r.Has("services")) {
     auto s = r.Child("services");
-    s.OnlyKeys({"startDelayMs", "startFailure", "stopDelayMs", "stopFailure"});
+    s.OnlyKeys({"startDelayMs", "startFailure", "stopDelayMs", "stopFailure", "teardownFailure"});
     if (s.Has("startDelayMs")) p.startDelayMs = ReadDelay(s.Child("startDelayMs"));
     if (s.Has("startFailure")) p.startFailure = ReadHresult(s.Child("startFailure"));
     if (s.Has("stopDelayMs")) p.stopDelayMs = ReadDelay(s.Child("stopDelayMs"));
     if (s.Has("stopFailure")) p.stopFailure = ReadHresult(s.Child("stopFailure"));
+    if (s.Has("teardownFailure")) p.teardownFailure = ReadHresult(s.Child("teardownFailure"));
+  }
+  if (r.Has("appContext")) {
+    auto context = r.Child("appContext");
+    context.OnlyKeys({"uninitializeFailure"});
+    if (context.Has("uninitializeFailure")) p.uninitializeFailure = ReadHresult(context.Child("uninitializeFailure"));
   }
   if (r.Has("activities")) {
     auto list = r.Child("activities");
@@ -64,10 +70,11 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
   p.downloadsRunning = r.Bool("downloadsRunning", p.downloadsRunning);
   if (r.Has("player")) {
     auto player = r.Child("player");
-    player.OnlyKeys({"nowPlaying", "reportsStop", "stopFailure"});
+    player.OnlyKeys({"nowPlaying", "reportsStop", "stopFailure", "stopDelayMs"});
     p.nowPlaying = player.Bool("nowPlaying", p.nowPlaying);
     p.playerReportsStop = player.Bool("reportsStop", p.playerReportsStop);
     if (player.Has("stopFailure")) p.playerStopFailure = ReadHresult(player.Child("stopFailure"));
+    if (player.Has("stopDelayMs")) p.playerStopDelayMs = ReadDelay(player.Child("stopDelayMs"));
   }
   if (r.Has("dataSource")) {
     auto source = r.Child("dataSource");

@@ -37,11 +37,14 @@ struct FrameworkProfile {
   pal::HRESULT startFailure = pal::S_OK;
   std::int32_t stopDelayMs = 0;  // the same for StopAsync
   pal::HRESULT stopFailure = pal::S_OK;
+  pal::HRESULT teardownFailure = pal::S_OK;      // Teardown throws it
+  pal::HRESULT uninitializeFailure = pal::S_OK;  // the application context's Uninitialize throws it
   std::vector<ActivityDescription> activities;
   bool downloadsRunning = false;
   bool nowPlaying = false;
   bool playerReportsStop = true;  // a stop that ends playback announces "NowPlayingItem"
   pal::HRESULT playerStopFailure = pal::S_OK;
+  std::int32_t playerStopDelayMs = 0;  // the player's stop completes after this long; -1 never
   std::optional<std::map<std::wstring, std::wstring>> dataSourceTexts;  // none: no data source
   bool hostContext = true;
   bool mainPageViewModel = true;

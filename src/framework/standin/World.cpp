@@ -17,18 +17,6 @@ namespace {
 std::mutex g_traceMutex;
 constexpr std::size_t kJournalLimit = 20000;
 
-// Blocks until the process clock reaches deadline (a manual clock moves only when a test advances it).
-void SleepUntil(pal::SteadyTime deadline) {
-  std::mutex mutex;
-  std::condition_variable cv;
-  pal::ClockWaker waker([&] {
-    std::lock_guard lock(mutex);
-    cv.notify_all();
-  });
-  std::unique_lock lock(mutex);
-  while (pal::GetClock().SteadyNow() < deadline) pal::GetClock().WaitUntil(cv, lock, deadline);
-}
-
 // Starts afresh from a profile; the caller holds the world's mutex.
 void Reset(World& world, FrameworkProfile profile) {
   world.profile = std::move(profile);
@@ -49,6 +37,17 @@ void Reset(World& world, FrameworkProfile profile) {
 }
 
 }  // namespace
+
+void SleepUntil(pal::SteadyTime deadline) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  pal::ClockWaker waker([&] {
+    std::lock_guard lock(mutex);
+    cv.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  while (pal::GetClock().SteadyNow() < deadline) pal::GetClock().WaitUntil(cv, lock, deadline);
+}
 
 World& TheWorld() {
   static World* world = new World();  // never destroyed: stand-in objects may outlive static destruction
