@@ -89,6 +89,8 @@ struct UiDescription {
   // The bounds that a new window starts with.
   float windowWidth = 1280;
   float windowHeight = 800;
+  // Words run in order after the launch, as if typed on the terminal (see ui/TerminalWords.h).
+  std::vector<std::wstring> steps;
 };
 
 struct Machine {

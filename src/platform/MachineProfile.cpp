@@ -365,7 +365,7 @@ void ReadProbes(const ProfileReader& root, Machine& m) {
 }
 
 void ReadUi(const ProfileReader& r, UiDescription& ui) {
-  r.OnlyKeys({"dialogAnswer", "dialogAnswers", "windowWidth", "windowHeight"});
+  r.OnlyKeys({"dialogAnswer", "dialogAnswers", "windowWidth", "windowHeight", "steps"});
   ui.dialogAnswer = r.String("dialogAnswer", ui.dialogAnswer);
   if (r.Has("dialogAnswers")) {
     auto answers = r.Child("dialogAnswers");
@@ -380,6 +380,18 @@ void ReadUi(const ProfileReader& r, UiDescription& ui) {
     auto value = r.Child(key);
     if (value.AsDouble() <= 0 || value.AsDouble() > 100000) value.Fail("a size from 1 to 100000");
     *field = static_cast<float>(value.AsDouble());
+  }
+  if (r.Has("steps")) {
+    constexpr std::size_t kMostSteps = 1000, kLongestStep = 4096;  // a typed line is cut at 4096 too
+    auto steps = r.Child("steps");
+    steps.ExpectArray();
+    if (steps.Node().size() > kMostSteps) steps.Fail("a list of at most 1000 steps");
+    ui.steps.clear();
+    for (std::size_t i = 0; i < steps.Node().size(); ++i) {
+      auto step = steps.Element(i);
+      ui.steps.push_back(step.AsString());
+      if (ui.steps.back().size() > kLongestStep) step.Fail("a step of at most 4096 characters");
+    }
   }
 }
 

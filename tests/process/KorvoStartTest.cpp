@@ -61,14 +61,23 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
                                            {"KORVO_DATA", (dir_.Path() / "data").string()},
                                            {"XDG_RUNTIME_DIR", dir_.Path().string()}});
     ASSERT_TRUE(owner.WaitForErr("not built yet")) << owner.Out() << owner.Err();
+    ASSERT_TRUE(owner.WaitForErr("RegisterVideoPlaybackClient(client)\n")) << owner.Err();
     // The application object was made before the launch ran, handing the container over first; the
-    // trace and the program's own lines share one stream, in order.
+    // trace and the program's own lines share one stream, in order. Then the playback client was made
+    // and registered.
     const std::string err = owner.Err();
     EXPECT_EQ(err.substr(0, err.find("korvo: ")),
               "framework: ServiceProvider created\n"
               "framework: UIBroker.SetServiceProvider(container)\n"
               "framework: LocalizationService.Initialize()\n"
               "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n");
+    EXPECT_NE(err.find("framework: Window 1 created\n"
+                       "framework: VideoPlaybackViewModel(window host, service bridge)\n"
+                       "framework: VideoPlaybackPage created\n"
+                       "framework: VideoPlaybackWindow.AttachPage(Vexa.UI.Views.VideoPlaybackPage)\n"
+                       "framework: ServiceBridge.RegisterVideoPlaybackClient(client)\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(owner.Out(), "");
     const auto stored = nlohmann::json::parse(std::ifstream(settings));
     EXPECT_EQ(stored["values"]["RunningUnderAutomation"], (nlohmann::json{{"type", "Boolean"}, {"value", automation}}));

@@ -33,6 +33,28 @@ pal::PropertyValue::Value ReadSetting(const pal::ProfileReader& r) {
   r.Fail("a Boolean, a string or a number");
 }
 
+void ReadPlayback(const pal::ProfileReader& r, PlaybackProfile& p) {
+  r.OnlyKeys({"windowFlag", "dynamicTabs", "fullscreen", "tabCache", "parserRejects", "patchFailure"});
+  p.windowFlag = r.Bool("windowFlag", p.windowFlag);
+  p.dynamicTabs = r.Bool("dynamicTabs", p.dynamicTabs);
+  p.fullscreen = r.Bool("fullscreen", p.fullscreen);
+  if (r.Has("tabCache")) {
+    auto cache = r.Child("tabCache");
+    cache.ExpectObject();
+    for (auto it = cache.Node().begin(); it != cache.Node().end(); ++it) {
+      auto item = cache.Child(it.key());
+      item.OnlyKeys({"content", "stale"});
+      p.tabCache.push_back({pal::FromUtf8(it.key()), item.Child("content").AsString(), item.Bool("stale", false)});
+    }
+  }
+  if (r.Has("parserRejects")) {
+    auto rejects = r.Child("parserRejects");
+    rejects.ExpectArray();
+    for (std::size_t i = 0; i < rejects.Node().size(); ++i) p.parserRejects.push_back(rejects.Element(i).AsString());
+  }
+  if (r.Has("patchFailure")) p.patchFailure = ReadHresult(r.Child("patchFailure"));
+}
+
 }  // namespace
 
 FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
@@ -41,7 +63,7 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
   const pal::ProfileReader r(*machine.frameworkSection, machine.frameworkSectionFile, "/framework");
   r.OnlyKeys({"trace", "agentStatus", "services", "activities", "downloadsRunning", "player", "dataSource",
               "hostContext", "mainPageViewModel", "linkNavigator", "loggingManager", "rightToLeft", "localSettings",
-              "logFile", "appContext"});
+              "logFile", "appContext", "playback"});
   p.trace = r.Bool("trace", p.trace);
   if (r.Has("agentStatus")) p.agentStatus = r.Child("agentStatus").AsInt32();
   if (r.Has("services")) {
@@ -103,6 +125,7 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
       p.localSettings.emplace_back(pal::FromUtf8(key), ReadSetting(value));
     });
   }
+  if (r.Has("playback")) ReadPlayback(r.Child("playback"), p.playback);
   if (r.Has("logFile")) p.logFile = pal::ToUtf8(r.Child("logFile").AsString());
   return p;
 }

@@ -91,7 +91,12 @@ void Record(std::wstring call) {
 
 std::wstring Hex(pal::HRESULT hr) { return fmt::format(L"0x{:08X}", static_cast<std::uint32_t>(hr)); }
 
-std::wstring Quote(const std::wstring& text) { return L"\"" + text + L"\""; }
+std::wstring Quote(const std::wstring& text) {
+  // Texts from the network can be huge; the journal keeps their start and their length.
+  constexpr std::size_t kLongest = 200;
+  if (text.size() <= kLongest) return L"\"" + text + L"\"";
+  return fmt::format(L"\"{}...\" ({} characters)", text.substr(0, kLongest), text.size());
+}
 
 std::wstring Bool(bool value) { return value ? L"true" : L"false"; }
 

@@ -14,6 +14,7 @@
 #include "platform/ProcessSignals.h"
 #include "platform/Text.h"
 #include "platform/ui/Terminal.h"
+#include "platform/ui/TerminalWords.h"
 #include "platform/ui/Window.h"
 
 namespace pal {
@@ -27,11 +28,7 @@ std::shared_ptr<DispatcherQueue> g_uiQueue;       // guarded by g_mutex
 
 // ---- close requests from the user -----------------------------------------------------------------
 
-bool IsCloseWord(const std::wstring& line) {
-  for (const wchar_t* word : {L"close", L"quit", L"exit", L"q"})
-    if (EqualsIgnoreCase(line, word)) return true;
-  return false;
-}
+constexpr const wchar_t* kCloseWords[] = {L"close", L"quit", L"exit", L"q"};
 
 const wchar_t* SignalName(int signal) {
   switch (signal) {
@@ -56,16 +53,23 @@ class UserCloseRequests {
   explicit UserCloseRequests(std::shared_ptr<DispatcherQueue> queue)
       : queue_(std::move(queue)), terminal_(Terminal::Current()), ownsSignals_(InstallProcessSignalHandling()) {
     if (CloseSignalFd() >= 0 && ::pipe2(stopPipe_, O_CLOEXEC) == 0) watcher_ = std::thread([this] { Watch(); });
+    for (const wchar_t* word : kCloseWords) {
+      TerminalWords::Add(word, std::wstring(word) + L": close the main window (without one: exit)",
+                         [this, word](const std::wstring&) {
+                           Post(L"\"" + std::wstring(word) + L"\" typed on the terminal", false);
+                           return MakeCompletedAction();
+                         });
+    }
     terminal_->SetLineHandler([this](std::wstring line) {
-      if (IsCloseWord(line))
-        Post(L"\"" + line + L"\" typed on the terminal", false);
-      else if (!line.empty())
-        queue_->TryEnqueue([terminal = terminal_] { terminal->PrintLine(CloseHint()); });
+      if (!line.empty() && !TerminalWords::Run(line))
+        queue_->TryEnqueue(
+            [terminal = terminal_] { terminal->PrintLine(CloseHint() + L" (\"help\" lists every word)"); });
     });
   }
 
   ~UserCloseRequests() {
     terminal_->SetLineHandler(nullptr);
+    for (const wchar_t* word : kCloseWords) TerminalWords::Remove(word);
     if (watcher_.joinable()) {
       const char stop = 's';
       [[maybe_unused]] auto n = ::write(stopPipe_[1], &stop, 1);
@@ -215,6 +219,8 @@ void Application::Start(InitializationCallback callback) {
         FailFast(CaughtHr(), L"OnLaunched failed: " + CaughtMessage());
       }
     });
+    // After the launch, the profile's steps, as if a person typed them.
+    queue->TryEnqueue([] { StartProfileSteps(); });
   }
   queue->RunEventLoop();
 }
