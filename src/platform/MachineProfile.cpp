@@ -20,6 +20,8 @@ extern const char* const kDefaultMachineJson;
 
 // MachineProfileProcess.cpp: the sections "token", "com", "libraryLoadErrors" and "direct3d".
 void ReadProcessAndDeviceSections(const ProfileReader& root, Machine& m);
+// MachineProfileAccount.cpp: the sections "user" and "programData".
+void ReadAccountSections(const ProfileReader& root, Machine& m);
 
 namespace {
 
@@ -390,7 +392,8 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
                  "registry", "systemDirectory", "systemDirectoryFiles", "versionQuery", "webView2",
                  "installerProducts", "windows",
                  // process token, COM, loader, Direct3D devices
-                 "token", "com", "libraryLoadErrors", "direct3d"});
+                 "token", "com", "libraryLoadErrors", "direct3d",
+                 "user", "programData"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
   if (root.Has("framework")) {
@@ -442,6 +445,7 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
   }
   ReadProbes(root, m);
   ReadProcessAndDeviceSections(root, m);
+  ReadAccountSections(root, m);
 }
 
 Machine Parse(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir, Machine m) {
