@@ -1,7 +1,6 @@
 #include "heddle/RestrictionsFile.h"
 
 #include <string>
-#include <vector>
 
 #include "platform/CommandLine.h"
 #include "platform/Text.h"
@@ -72,21 +71,27 @@ std::wstring ReadRestrictionsFile() {
   if (!pal::GetFileSizeEx(file, &size)) return {};
   if (size.QuadPart > kMaxRestrictionsFileBytes) return {};
   const auto length = static_cast<pal::DWORD>(size.QuadPart & 0xFFFFFFFF);
-  std::vector<unsigned char> bytes(length);
+  std::string bytes(length, '\0');
   pal::DWORD read = 0;
   if (!pal::ReadFile(file, bytes.data(), length, &read, nullptr) || read < length) return {};
-  std::u16string units(length / 2, u'\0');
+  return RestrictionsTextFromBytes(bytes);
+}
+
+std::wstring RestrictionsTextFromBytes(std::string_view bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
   return pal::FromUtf16(units);
 }
 
-pal::JsonObjectPtr LoadRestrictionsDocument() {
-  const std::wstring text = ReadRestrictionsFile();
+pal::JsonObjectPtr RestrictionsDocumentFromText(std::wstring_view text) {
   pal::JsonObjectPtr document;
   if (text.empty() || !pal::JsonObject::TryParse(text, document)) return pal::JsonObject::Create();
   return document;
 }
+
+pal::JsonObjectPtr LoadRestrictionsDocument() { return RestrictionsDocumentFromText(ReadRestrictionsFile()); }
 
 bool StoreRestrictionsText(const std::wstring& path, std::wstring_view text) {
   const std::u16string units = pal::ToUtf16(text);

@@ -19,6 +19,10 @@ std::wstring GetRestrictionsFilePath();
 std::wstring ReadRestrictionsFile();
 // The stored document, or an empty object when there is none or it is no JSON object.
 pal::JsonObjectPtr LoadRestrictionsDocument();
+// The bytes of a stored file as text (UTF-16LE code units, an odd last byte dropped, a byte-order mark
+// kept), and a stored text as a document (an empty object for empty text or anything but a JSON object).
+std::wstring RestrictionsTextFromBytes(std::string_view bytes);
+pal::JsonObjectPtr RestrictionsDocumentFromText(std::wstring_view text);
 // Whether the open file's owner is BUILTIN\Administrators.
 bool IsOwnedByAdministrators(pal::HANDLE file);
 // Stores the text at path as UTF-16LE without byte-order mark or terminator, replacing the whole file,
