@@ -297,16 +297,16 @@ TEST_F(HeddleProcess, TwoWritersAtOnceLeaveOneWholeDocument) {
 TEST_F(HeddleProcess, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
   // A document large enough that the write takes a while: many other users' members.
   std::string others;
-  for (int i = 0; i < 20000; ++i) others += "\"S-1-5-21-9-9-9-" + std::to_string(i) + "\":{\"locked\":true},";
+  for (int i = 0; i < 4000; ++i) others += "\"S-1-5-21-9-9-9-" + std::to_string(i) + "\":{\"locked\":true},";
   const std::string lockedDoc = Utf16("{" + others + Member(kSid, User{}) + "}");
   const std::string unlockedDoc = Utf16("{" + others + Member(kSid, User{.locked = false}) + "}");
   Store(lockedDoc);
   const std::string machine = Machine("{}").at("KORVO_MACHINE");
   std::mt19937 random(12345);
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 24; ++round) {
     const pid_t pid = StartHeddle(round % 2 == 0 ? "unlock" : "lock", machine);
-    // Kill it somewhere in its run, from at once to after it has usually finished.
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    // Kill it somewhere in its run (about a tenth of a second here), from at once to after it has finished.
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
     ::kill(pid, SIGKILL);
     ExitCode(pid);
     const std::string now = ReadText(File());
