@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target korvo
+cmake --build --preset default --target korvo heddle
 exec build/default/src/korvo/korvo "$@"
