@@ -19,7 +19,7 @@ SID* NewSid(const SID_IDENTIFIER_AUTHORITY& authority, const DWORD* subs, BYTE c
   sid->Revision = 1;
   sid->SubAuthorityCount = count;
   sid->IdentifierAuthority = authority;
-  std::memcpy(reinterpret_cast<BYTE*>(sid) + kSidHead, subs, sizeof(DWORD) * count);
+  if (count > 0) std::memcpy(reinterpret_cast<BYTE*>(sid) + kSidHead, subs, sizeof(DWORD) * count);
   return sid;
 }
 
