@@ -16,6 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/Errors.h"
+#include "platform/ShellDescriptions.h"
 #include "platform/win32/ProbeDescriptions.h"
 
 namespace pal {
@@ -40,7 +41,8 @@ struct OsDescription {
   std::uint32_t major = 10;
   std::uint32_t minor = 0;
   std::uint32_t build = 22631;
-  std::wstring nativeMachine = L"x64";
+  std::wstring nativeMachine = L"x64";  // "x86", "x64", "ARM" or "ARM64", as IsWow64Process2 reports it
+  DWORD nativeMachineQueryError = 0;    // non-zero: IsWow64Process2 fails with this Win32 error
 };
 
 // --- Process token, COM, module loader (program entry) and Direct3D devices (main window) ---
@@ -147,6 +149,11 @@ struct Machine {
   bool attachThreadInputRefused = false;
 
   UiDescription ui;
+
+  // --- Named kernel objects of other programs, the platform launcher and the package's jump list ---
+  std::vector<NamedObjectDescription> namedObjects;
+  LauncherDescription launcher;
+  JumpListDescription jumpList;
 
   // The profile's "framework" section as written (null when absent), and the name of the profile it
   // came from, for error lines. The stand-in framework reads it with a ProfileReader at "/framework".

@@ -20,6 +20,9 @@ extern const char* const kDefaultMachineJson;
 
 // MachineProfileProcess.cpp: the sections "token", "com", "libraryLoadErrors" and "direct3d".
 void ReadProcessAndDeviceSections(const ProfileReader& root, Machine& m);
+// MachineProfileShell.cpp: the processor fields of "os"; the sections "namedObjects", "launcher", "jumpList".
+void ReadOsProcessor(const ProfileReader& os, OsDescription& description);
+void ReadShellSections(const ProfileReader& root, Machine& m);
 // MachineProfileAccount.cpp: the sections "user" and "programData".
 void ReadAccountSections(const ProfileReader& root, Machine& m);
 
@@ -165,11 +168,11 @@ PackageDescription ReadPackage(const ProfileReader& r) {
 }
 
 void ReadOs(const ProfileReader& r, OsDescription& os) {
-  r.OnlyKeys({"major", "minor", "build", "nativeMachine"});
+  r.OnlyKeys({"major", "minor", "build", "nativeMachine", "nativeMachineQueryError"});
   os.major = r.UInt32("major", os.major);
   os.minor = r.UInt32("minor", os.minor);
   os.build = r.UInt32("build", os.build);
-  os.nativeMachine = r.String("nativeMachine", os.nativeMachine);
+  ReadOsProcessor(r, os);
 }
 
 // --- Platform probes: registry, system directory, OS version query, WebView2, installer, windows ---
@@ -393,6 +396,8 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
                  "installerProducts", "windows",
                  // process token, COM, loader, Direct3D devices
                  "token", "com", "libraryLoadErrors", "direct3d",
+                 // named objects, launcher, jump list
+                 "namedObjects", "launcher", "jumpList",
                  "user", "programData"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
@@ -445,6 +450,7 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
   }
   ReadProbes(root, m);
   ReadProcessAndDeviceSections(root, m);
+  ReadShellSections(root, m);
   ReadAccountSections(root, m);
 }
 

@@ -8,7 +8,6 @@
 #include "platform/Text.h"
 
 namespace pal {
-namespace {
 
 // A result code: "0x8007007E" (up to eight hex digits) or a number in the signed or unsigned 32-bit range.
 HRESULT ReadHr(const ProfileReader& r) {
@@ -27,6 +26,8 @@ HRESULT ReadHr(const ProfileReader& r) {
     return static_cast<HRESULT>(node.get<std::int64_t>());
   r.Fail(expected);
 }
+
+namespace {
 
 HRESULT Hr(const ProfileReader& r, std::string_view key, HRESULT fallback) {
   return r.Has(key) ? ReadHr(r.Child(key)) : fallback;

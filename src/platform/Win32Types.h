@@ -7,6 +7,7 @@
 namespace pal {
 
 using UINT = std::uint32_t;
+using USHORT = std::uint16_t;
 using BOOL = std::int32_t;
 using LONG = std::int32_t;
 constexpr BOOL TRUE = 1;

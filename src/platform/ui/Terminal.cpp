@@ -34,7 +34,10 @@ std::wstring ButtonList(const DialogRequest& request) {
   std::wstring list;
   for (std::size_t i = 0; i < request.buttons.size(); ++i) {
     if (!list.empty()) list += L"  ";
-    list += L"[" + std::to_wstring(i + 1) + L"] " + request.buttons[i].text;
+    const auto& button = request.buttons[i];
+    list += L"[" + std::to_wstring(i + 1) + L"] " + button.text;
+    // The role too, which a policy may name and which tells which button the program reads as which.
+    if (!button.role.empty() && !EqualsIgnoreCase(button.role, button.text)) list += L" (" + button.role + L")";
   }
   return list.empty() ? L"(no buttons)" : list;
 }

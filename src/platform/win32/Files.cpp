@@ -81,6 +81,15 @@ HANDLE Open(const wchar_t* fileName, DWORD access, DWORD share, DWORD dispositio
     std::lock_guard lock(files.mutex);
     files.live.insert(object);
   }
+  AddKernelHandle(object, [object] {
+    {
+      auto& files = Files();
+      std::lock_guard lock(files.mutex);
+      files.live.erase(object);
+    }
+    ::close(object->fd);
+    delete object;
+  });
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                        : ERROR_SUCCESS);
   return object;
@@ -191,26 +200,6 @@ BOOL FlushFileBuffers(HANDLE file) {
     SetLastError(Win32ErrorFromErrno(errno));
     return FALSE;
   }
-  return TRUE;
-}
-
-BOOL CloseHandle(HANDLE handle) {
-  FileObject* object = nullptr;
-  {
-    auto& files = Files();
-    std::lock_guard lock(files.mutex);
-    auto it = files.live.find(static_cast<FileObject*>(handle));
-    if (it != files.live.end()) {
-      object = *it;
-      files.live.erase(it);
-    }
-  }
-  if (object == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  ::close(object->fd);
-  delete object;
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
-// File handles of the platform over real files: CreateFile2/CreateFileW, size, read, write, close. Paths
-// are the platform's texts; a backslash separates components as a slash does. The share mode is honoured
+// File handles of the platform over real files: CreateFile2/CreateFileW, size, read, write; CloseHandle
+// (KernelHandles.h) closes them and releases their lock. Paths are the platform's texts; a backslash
+// separates components as a slash does. The share mode is honoured
 // between every process that uses these calls through one advisory lock per file (flock): an open that
 // shares both reading and writing holds it shared, any other open holds it exclusively, and an open that
 // cannot get it fails at once with ERROR_SHARING_VIOLATION (no waiting). So a writer that shares nothing
@@ -13,6 +14,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Win32Types.h"
+#include "platform/win32/KernelHandles.h"
 
 namespace pal {
 
@@ -33,8 +35,6 @@ constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_HANDLE_EOF = 38;
 constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_DIRECTORY = 267;
-
-inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
 
 struct LARGE_INTEGER {
   std::int64_t QuadPart;
@@ -61,8 +61,6 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped);
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten, void* overlapped);
 BOOL FlushFileBuffers(HANDLE file);
-// Closes a file handle (and releases its lock). FALSE with ERROR_INVALID_HANDLE for anything else.
-BOOL CloseHandle(HANDLE handle);
 
 // The stand-in's own: the descriptor under a file handle, or -1 (for the security calls of this platform).
 int FileDescriptorOf(HANDLE file);

@@ -14,6 +14,7 @@
 #include "platform/Text.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsNode.h"
+#include "tools/korvo-settings/JumpListCommand.h"
 
 namespace korvo_settings {
 
@@ -25,6 +26,7 @@ const char* const kUsage =
     "                          or String; missing containers are created\n"
     "  remove KEY              remove a value (a missing one is no error)\n"
     "  remove-container NAME   remove a container with everything in it\n"
+    "  jump-list               the package's taskbar jump list: its system group and entries\n"
     "--package defaults to the package of the current machine (KORVO_MACHINE); each --container goes\n"
     "one container deeper from the local settings.\n";
 
@@ -189,6 +191,11 @@ int Execute(const Options& o, std::ostream& out) {
   if (command == "remove-container") {
     ExpectArguments(o, 1, "NAME");
     OpenContainer(o, false)->DeleteContainer(pal::FromUtf8(o.command[1]));
+    return 0;
+  }
+  if (command == "jump-list") {
+    ExpectArguments(o, 0, "no arguments");
+    PrintJumpList(FamilyName(o), out);
     return 0;
   }
   throw UsageError{"unknown command " + command};

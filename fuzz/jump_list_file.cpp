@@ -1,0 +1,19 @@
+// The jump-list file reader on any bytes: it must accept or refuse without fault, and a list it accepts
+// must come back unchanged through the writer.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/ui/JumpListFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  pal::JumpListData list;
+  try {
+    list = pal::DecodeJumpList(text);
+  } catch (const pal::JumpListFormatError&) {
+    return 0;
+  }
+  if (!(pal::DecodeJumpList(pal::EncodeJumpList(list)) == list)) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,260 @@
+#include "platform/ui/JumpListFile.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/JsonPointer.h"
+#include "platform/Machine.h"
+#include "platform/Text.h"
+#include "platform/storage/SettingsStore.h"
+
+namespace pal {
+namespace {
+
+using JumpJson = nlohmann::ordered_json;
+
+constexpr const char* kJumpListFormatName = "korvo jump list";
+constexpr int kJumpListFormatVersion = 1;
+// The document's shape is three levels deep (list, items, entry); anything deeper is no jump list.
+constexpr int kMaxJumpListNesting = 3;
+
+constexpr struct {
+  const char* name;
+  JumpListSystemGroupKind kind;
+} kGroupKinds[] = {{"None", JumpListSystemGroupKind::None},
+                   {"Frequent", JumpListSystemGroupKind::Frequent},
+                   {"Recent", JumpListSystemGroupKind::Recent}};
+
+std::string JumpListFound(const JumpJson& node) {
+  std::string text = node.dump(-1, ' ', false, JumpJson::error_handler_t::replace);
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return fmt::format("{} {}", node.type_name(), text);
+}
+
+[[noreturn]] void JumpListFail(const std::string& pointer, std::string_view expected, const JumpJson& found) {
+  throw JumpListFormatError(pointer, fmt::format("{}, found {}", expected, JumpListFound(found)));
+}
+
+std::wstring JumpListText(const JumpJson& entry, const char* key, const std::string& pointer) {
+  auto it = entry.find(key);
+  if (it == entry.end()) return {};
+  const std::string at = pointer + "/" + key;
+  std::wstring text;
+  if (!it->is_string() || !TryFromUtf8(it->get_ref<const std::string&>(), text))
+    JumpListFail(at, "UTF-8 text", *it);
+  if (text.size() > kMaxJumpListTextLength)
+    JumpListFail(at, fmt::format("a text of at most {} characters", kMaxJumpListTextLength), *it);
+  return text;
+}
+
+JumpListItemData DecodeJumpListItem(const JumpJson& entry, const std::string& pointer) {
+  if (!entry.is_object()) JumpListFail(pointer, "an entry object", entry);
+  JumpListItemData item;
+  if (auto kind = entry.find("kind"); kind != entry.end()) {
+    if (*kind == "separator")
+      item.kind = JumpListItemKind::Separator;
+    else if (*kind != "arguments")
+      JumpListFail(pointer + "/kind", "\"arguments\" or \"separator\"", *kind);
+  }
+  for (auto it = entry.begin(); it != entry.end(); ++it) {
+    const std::string& key = it.key();
+    const bool known = key == "kind" || (item.kind == JumpListItemKind::Arguments &&
+                                         (key == "arguments" || key == "displayName" || key == "description" ||
+                                          key == "groupName"));
+    if (!known)
+      JumpListFail(pointer + "/" + JsonPointerToken(key),
+                   item.kind == JumpListItemKind::Separator
+                       ? "no member beside \"kind\" in a separator"
+                       : "one of the members kind, arguments, displayName, description, groupName",
+                   it.value());
+  }
+  item.arguments = JumpListText(entry, "arguments", pointer);
+  item.displayName = JumpListText(entry, "displayName", pointer);
+  item.description = JumpListText(entry, "description", pointer);
+  item.groupName = JumpListText(entry, "groupName", pointer);
+  return item;
+}
+
+HRESULT JumpListErrnoHr(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return E_ACCESSDENIED;
+    case ENOMEM: return E_OUTOFMEMORY;
+    default: return E_FAIL;
+  }
+}
+
+[[noreturn]] void JumpListThrowErrno(int error, std::string_view what, const std::filesystem::path& path) {
+  // The platform's own failure: reported to the caller only, not to the program's failure log.
+  throw HResultError(JumpListErrnoHr(error),
+                     FromUtf8(fmt::format("jump list: {} {}: {}", what, path.string(), std::strerror(error))));
+}
+
+}  // namespace
+
+JumpListFormatError::JumpListFormatError(std::string pointer, std::string expected)
+    : std::runtime_error(fmt::format("at {}: expected {}", pointer.empty() ? "/" : pointer, expected)),
+      pointer_(std::move(pointer)),
+      expected_(std::move(expected)) {}
+
+std::string JumpListSystemGroupKindName(JumpListSystemGroupKind kind) {
+  for (const auto& k : kGroupKinds)
+    if (k.kind == kind) return k.name;
+  return std::to_string(static_cast<int>(kind));
+}
+
+JumpListData DecodeJumpListContent(const JumpJson& node, bool fileHeaderAllowed) {
+  if (!node.is_object()) JumpListFail("", "an object", node);
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    const bool known = it.key() == "systemGroupKind" || it.key() == "items" ||
+                       (fileHeaderAllowed && (it.key() == "format" || it.key() == "version"));
+    if (!known)
+      JumpListFail("/" + JsonPointerToken(it.key()),
+                   fileHeaderAllowed ? "one of the members format, version, systemGroupKind, items"
+                                     : "one of the members systemGroupKind, items",
+                   it.value());
+  }
+  JumpListData list;
+  if (auto kind = node.find("systemGroupKind"); kind != node.end()) {
+    bool matched = false;
+    for (const auto& k : kGroupKinds) {
+      if (*kind == k.name) {
+        list.systemGroupKind = k.kind;
+        matched = true;
+      }
+    }
+    if (!matched) JumpListFail("/systemGroupKind", "\"None\", \"Frequent\" or \"Recent\"", *kind);
+  }
+  if (auto items = node.find("items"); items != node.end()) {
+    if (!items->is_array()) JumpListFail("/items", "an array of entries", *items);
+    if (items->size() > kMaxJumpListItems)
+      JumpListFail("/items", fmt::format("at most {} entries", kMaxJumpListItems), *items);
+    for (std::size_t i = 0; i < items->size(); ++i)
+      list.items.push_back(DecodeJumpListItem((*items)[i], fmt::format("/items/{}", i)));
+  }
+  return list;
+}
+
+std::string EncodeJumpList(const JumpListData& list) {
+  JumpJson doc = JumpJson::object();
+  doc["format"] = kJumpListFormatName;
+  doc["version"] = kJumpListFormatVersion;
+  doc["systemGroupKind"] = JumpListSystemGroupKindName(list.systemGroupKind);
+  doc["items"] = JumpJson::array();
+  for (const auto& item : list.items) {
+    JumpJson entry = JumpJson::object();
+    if (item.kind == JumpListItemKind::Separator) {
+      entry["kind"] = "separator";
+    } else {
+      entry["arguments"] = ToUtf8(item.arguments);
+      entry["displayName"] = ToUtf8(item.displayName);
+      entry["description"] = ToUtf8(item.description);
+      entry["groupName"] = ToUtf8(item.groupName);
+    }
+    doc["items"].push_back(std::move(entry));
+  }
+  return doc.dump(2) + "\n";
+}
+
+JumpListData DecodeJumpList(std::string_view text) {
+  if (text.size() > kMaxJumpListFileBytes)
+    throw JumpListFormatError("", fmt::format("at most {} bytes", kMaxJumpListFileBytes));
+  JumpJson doc;
+  try {
+    doc = JumpJson::parse(text, [](int depth, JumpJson::parse_event_t event, JumpJson&) {
+      if ((event == JumpJson::parse_event_t::object_start || event == JumpJson::parse_event_t::array_start) &&
+          depth >= kMaxJumpListNesting)
+        throw JumpListFormatError("", fmt::format("values nested at most {} deep", kMaxJumpListNesting));
+      return true;
+    });
+  } catch (const nlohmann::json::exception& e) {
+    throw JumpListFormatError("", fmt::format("well-formed JSON ({})", e.what()));
+  }
+  if (!doc.is_object()) JumpListFail("", "an object", doc);
+  auto format = doc.find("format");
+  if (format == doc.end() || *format != kJumpListFormatName)
+    throw JumpListFormatError("/format", fmt::format("\"{}\"", kJumpListFormatName));
+  auto version = doc.find("version");
+  if (version == doc.end() || !version->is_number_integer() || *version != kJumpListFormatVersion)
+    throw JumpListFormatError("/version", std::to_string(kJumpListFormatVersion));
+  return DecodeJumpListContent(doc, true);
+}
+
+std::filesystem::path JumpListFilePath(std::wstring_view familyName) {
+  if (!IsValidPackageFamilyName(familyName))
+    throw HResultError(E_INVALIDARG, fmt::format(L"jump list: \"{}\" is no package family name", familyName));
+  return DataRoot() / "Packages" / ToUtf8(familyName) / "JumpList" / "jumplist.json";
+}
+
+std::optional<JumpListData> ReadStoredJumpList(std::wstring_view familyName) {
+  const auto path = JumpListFilePath(familyName);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    JumpListThrowErrno(errno, "cannot open", path);
+  }
+  std::string text;
+  std::string problem;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) problem = "it is not a regular file";
+  char chunk[16384];
+  while (problem.empty()) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      JumpListThrowErrno(error, "cannot read", path);
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+    if (text.size() > kMaxJumpListFileBytes) problem = fmt::format("it is larger than {} bytes", kMaxJumpListFileBytes);
+  }
+  ::close(fd);
+  if (problem.empty()) {
+    try {
+      return DecodeJumpList(text);
+    } catch (const JumpListFormatError& e) {
+      problem = e.what();
+    }
+  }
+  throw HResultError(HRESULT_FROM_WIN32(ERROR_INVALID_DATA),
+                     FromUtf8(fmt::format("jump list: {} cannot be read back: {}", path.string(), problem)));
+}
+
+void StoreJumpList(std::wstring_view familyName, const JumpListData& list) {
+  const auto path = JumpListFilePath(familyName);
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) JumpListThrowErrno(ec.value(), "cannot create the folder", path.parent_path());
+  // A temporary file of this process's own, so that two processes saving at once never mix their texts.
+  const auto temp = path.parent_path() / fmt::format("jumplist.json.tmp-{}", ::getpid());
+  const std::string text = EncodeJumpList(list);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) JumpListThrowErrno(errno, "cannot create", temp);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < text.size() && error == 0) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    JumpListThrowErrno(error, "cannot write", path);
+  }
+}
+
+}  // namespace pal

@@ -1,0 +1,58 @@
+// A package's jump list as the platform keeps it between processes: one file per package family under
+// the data root, <data root>/Packages/<family>/JumpList/jumplist.json, replaced whole by each save
+// (temporary file, flush, rename), so a crash never leaves half a list.
+//
+//   { "format": "korvo jump list", "version": 1, "systemGroupKind": "None",
+//     "items": [ { "arguments": "/play 42", "displayName": "Film", "description": "", "groupName": "" },
+//                { "kind": "separator" } ] }
+//
+// The machine profile's jump-list prefill has the same shape without "format" and "version". Reading
+// is strict and bounded (size, nesting, number and length of entries). Any thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/ShellDescriptions.h"
+
+namespace pal {
+
+constexpr std::size_t kMaxJumpListItems = 1000;
+constexpr std::size_t kMaxJumpListTextLength = 2048;  // characters of one text of an entry
+constexpr std::size_t kMaxJumpListFileBytes = 4 * 1024 * 1024;
+
+// A fault of a jump list's text: where (a JSON pointer, empty for the whole) and what was expected.
+class JumpListFormatError : public std::runtime_error {
+ public:
+  JumpListFormatError(std::string pointer, std::string expected);
+  const std::string& Pointer() const { return pointer_; }
+  const std::string& Expected() const { return expected_; }
+
+ private:
+  std::string pointer_;
+  std::string expected_;
+};
+
+std::string EncodeJumpList(const JumpListData& list);
+// The file's text; throws JumpListFormatError at the first fault.
+JumpListData DecodeJumpList(std::string_view text);
+// The list part of a parsed document: "systemGroupKind" and "items" (both optional), and no other
+// member unless the file's header is allowed.
+JumpListData DecodeJumpListContent(const nlohmann::ordered_json& node, bool fileHeaderAllowed = false);
+
+std::string JumpListSystemGroupKindName(JumpListSystemGroupKind kind);
+
+// The file of a package family; E_INVALIDARG for a text that is no package family name.
+std::filesystem::path JumpListFilePath(std::wstring_view familyName);
+// The stored list, or none when no list was ever saved. A file that cannot be read back fails with
+// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) naming the file and the fault (the file is left as it is);
+// other failures of the file system carry their own codes.
+std::optional<JumpListData> ReadStoredJumpList(std::wstring_view familyName);
+void StoreJumpList(std::wstring_view familyName, const JumpListData& list);
+
+}  // namespace pal
