@@ -10,5 +10,5 @@ if [[ ${1:-} == -h || ${1:-} == --help ]]; then
 fi
 scripts/deps.sh run
 cmake --preset default >/dev/null
-cmake --build --preset default --target korvo korvo-activate korvo-settings
+cmake --build --preset default --target korvo korvo-activate korvo-settings heddle
 exec build/default/bin/korvo "$@"

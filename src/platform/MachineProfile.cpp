@@ -22,6 +22,8 @@ void ReadProcessAndDeviceSections(const ProfileReader& root, Machine& m);
 // MachineProfileShell.cpp: the processor fields of "os"; the sections "namedObjects", "launcher", "jumpList".
 void ReadOsProcessor(const ProfileReader& os, OsDescription& description);
 void ReadShellSections(const ProfileReader& root, Machine& m);
+// MachineProfileAccount.cpp: the sections "user" and "programData".
+void ReadAccountSections(const ProfileReader& root, Machine& m);
 
 
 ProfileReader::ProfileReader(const nlohmann::ordered_json& node, std::string file, std::string pointer)
@@ -415,7 +417,8 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
                  // process token, COM, loader, Direct3D devices
                  "token", "com", "libraryLoadErrors", "direct3d",
                  // named objects, launcher, jump list
-                 "namedObjects", "launcher", "jumpList"});
+                 "namedObjects", "launcher", "jumpList",
+                 "user", "programData"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
   // Like every other section, it overlays the one of the machine below it, key by key.
@@ -469,6 +472,7 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
   ReadProbes(root, m);
   ReadProcessAndDeviceSections(root, m);
   ReadShellSections(root, m);
+  ReadAccountSections(root, m);
 }
 
 Machine Parse(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir, Machine m) {
