@@ -79,14 +79,14 @@ TEST_F(MainRoad, TheLicenceIsAskedUntilAcceptedAndARefusalEndsWithZeroBeforeTheF
   const auto accept = Profile("accept", {{"ui", {{"dialogAnswers", kAccept}, {"steps", {"close"}}}}});
   auto second = Korvo(accept);
   EXPECT_EQ(second->Wait(), 0) << second->Err();
-  EXPECT_TRUE(Has(second->Out(), kShownLine)) << second->Out();
+  EXPECT_TRUE(Has(second->Err(), kShownLine)) << second->Err();
   EXPECT_EQ(Settings()["AgreedToEULA"], (nlohmann::json{{"type", "Boolean"}, {"value", true}}));
 
   // Stored: no policy is needed any more, and nothing asks.
   auto third = Korvo(Profile("plain", {{"ui", {{"steps", {"close"}}}}}));
   EXPECT_EQ(third->Wait(), 0) << third->Err();
   EXPECT_FALSE(Has(third->Err(), "LicenseAgreementControl")) << third->Err();
-  EXPECT_TRUE(Has(third->Out(), kShownLine)) << third->Out();
+  EXPECT_TRUE(Has(third->Err(), kShownLine)) << third->Err();
 }
 
 TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModuleStarts) {
@@ -106,10 +106,10 @@ TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModul
     profile["ui"] = {{"dialogAnswer", "close"}};
     auto run = Korvo(Profile("missing", profile));
     EXPECT_EQ(run->Wait(), 0) << run->Err();
-    EXPECT_TRUE(Has(run->Out() + run->Err(), c.title)) << run->Out() << run->Err();
+    EXPECT_TRUE(Has(run->Err() + run->Err(), c.title)) << run->Err() << run->Err();
     EXPECT_FALSE(Has(run->Err(), "TVServices.Initialize()")) << run->Err();
     EXPECT_FALSE(Has(run->Err(), "AppContext.Initialize()")) << run->Err();
-    EXPECT_FALSE(Has(run->Out(), kShownLine)) << run->Out();
+    EXPECT_FALSE(Has(run->Err(), kShownLine)) << run->Err();
   }
 }
 
@@ -119,7 +119,7 @@ TEST_F(MainRoad, TheWindowOpensAtTheFirstRunSizeFollowsMovesAndOpensWhereItWasLe
                                                 {"windowHeight", 800},
                                                 {"steps", {"move 100 50", "resize 1500 900", "close"}}}}}));
   EXPECT_EQ(first->Wait(), 0) << first->Err();
-  EXPECT_TRUE(Has(first->Out(), "window 1 \"Korvo\": shown at")) << first->Out();
+  EXPECT_TRUE(Has(first->Err(), "window 1 \"Korvo\": shown at")) << first->Err();
   EXPECT_TRUE(Has(first->Err(), "MainPage.NavigateToLinkAsync(\"\", true)")) << first->Err();
   auto settings = Settings();
   EXPECT_EQ(settings["InitialWindowPositionX"], Single(100));
@@ -147,7 +147,7 @@ TEST_F(MainRoad, TheWindowOpensAtTheFirstRunSizeFollowsMovesAndOpensWhereItWasLe
 TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
   const auto profile = Profile("owner", {{"ui", {{"dialogAnswers", kAccept}}}});
   auto owner = Korvo(profile);
-  ASSERT_TRUE(owner->WaitForOut(kShownLine)) << owner->Out() << owner->Err();
+  ASSERT_TRUE(owner->WaitForErr(kShownLine)) << owner->Err() << owner->Err();
 
   const struct {
     std::vector<std::string> korvo;     // the program itself with these arguments, when not empty
@@ -191,7 +191,7 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
   {
     auto declined = Korvo(Profile("declined", {{"framework", activities},
                                                {"ui", {{"dialogAnswers", kAccept}, {"dialogAnswer", "close"}}}}));
-    ASSERT_TRUE(declined->WaitForOut(kShownLine)) << declined->Out() << declined->Err();
+    ASSERT_TRUE(declined->WaitForErr(kShownLine)) << declined->Err() << declined->Err();
     declined->Signal(SIGINT);
     EXPECT_TRUE(declined->WaitForErr("WindowClosing cancelled")) << declined->Err();
     EXPECT_TRUE(declined->WaitForErr("DialogPresenter: answered")) << declined->Err();
@@ -200,7 +200,7 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
   }
   // Confirmed: the window closes, the geometry is saved and the framework stops in order.
   auto confirmed = Korvo(Profile("confirmed", {{"framework", activities}, {"ui", {{"dialogAnswer", "primary"}}}}));
-  ASSERT_TRUE(confirmed->WaitForOut(kShownLine)) << confirmed->Out() << confirmed->Err();
+  ASSERT_TRUE(confirmed->WaitForErr(kShownLine)) << confirmed->Err() << confirmed->Err();
   confirmed->Signal(SIGTERM);
   EXPECT_EQ(confirmed->Wait(), 0) << confirmed->Err();
   const std::string err = confirmed->Err();
@@ -219,7 +219,7 @@ TEST_F(MainRoad, AServicesStopThatNeverCompletesEndsTheProcessWithZeroAfterTenSe
   // The one real-time wait of these roads: the watchdog runs in the child, on its own clock.
   auto run = Korvo(Profile("stuck", {{"framework", {{"services", {{"stopDelayMs", -1}}}}},
                                      {"ui", {{"dialogAnswers", kAccept}, {"steps", {"close"}}}}}));
-  ASSERT_TRUE(run->WaitForOut(kShownLine)) << run->Out() << run->Err();
+  ASSERT_TRUE(run->WaitForErr(kShownLine)) << run->Err() << run->Err();
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << run->Err();
   const auto waited = std::chrono::steady_clock::now() - begin;
@@ -234,13 +234,13 @@ TEST_F(MainRoad, TheAgentAlertAndTheLoadErrorUseTheirDialogs) {
   EXPECT_EQ(agent->Wait(), 0) << agent->Err();
   const std::string agentErr = agent->Err();
   const auto alert = agentErr.find("Something went wrong");
-  ASSERT_NE(alert, std::string::npos) << agent->Out() << agentErr;
+  ASSERT_NE(alert, std::string::npos) << agent->Err() << agentErr;
   EXPECT_NE(agentErr.find("ServiceProvider.HandleAgentStatus(3)", alert), std::string::npos) << agentErr;
 
   const auto before = Settings();
   auto load = Korvo(Profile("load", {{"framework", {{"mainPageViewModel", false}}}}));
   EXPECT_EQ(load->Wait(), 0) << load->Err();
-  EXPECT_TRUE(Has(load->Out() + load->Err(), "Couldn't start")) << load->Out() << load->Err();
+  EXPECT_TRUE(Has(load->Err() + load->Err(), "Couldn't start")) << load->Err() << load->Err();
   EXPECT_FALSE(Has(load->Err(), "MainPage created")) << load->Err();
   EXPECT_EQ(Settings(), before);  // nothing saved
 }

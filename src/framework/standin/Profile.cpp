@@ -12,19 +12,10 @@ namespace Vexa::StandIn {
 namespace {
 
 pal::HRESULT ReadHresult(const pal::ProfileReader& r) {
-  const auto& node = r.Node();
-  if (node.is_null()) return pal::S_OK;
-  if (node.is_number_integer()) {
-    const auto v = node.get<std::int64_t>();
-    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::uint32_t>::max())
-      return static_cast<pal::HRESULT>(static_cast<std::uint32_t>(v));
-  } else if (node.is_string()) {
-    const auto& text = node.get_ref<const std::string&>();
-    if (text.size() == 10 && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) &&
-        text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
-      return static_cast<pal::HRESULT>(static_cast<std::uint32_t>(std::stoul(text.substr(2), nullptr, 16)));
-  }
-  r.Fail("an HRESULT: null, a number or a text such as \"0x80004005\"");
+  if (r.Node().is_null()) return pal::S_OK;
+  const auto code = r.TryResultCode();
+  if (!code) r.Fail("an HRESULT: null, a number or a text such as \"0x80004005\"");
+  return *code;
 }
 
 std::int32_t ReadDelay(const pal::ProfileReader& r) {
@@ -115,8 +106,9 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
       if (source.Has("texts")) {
         auto t = source.Child("texts");
         t.ExpectObject();
-        for (auto it = t.Node().begin(); it != t.Node().end(); ++it)
-          texts[pal::FromUtf8(it.key())] = t.Child(it.key()).AsString();
+        t.ForEachMember([&](const std::string& key, const pal::ProfileReader& text) {
+          texts[pal::FromUtf8(key)] = text.AsString();
+        });
       }
       p.dataSourceTexts = std::move(texts);
     }
@@ -129,8 +121,9 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
   if (r.Has("localSettings")) {
     auto settings = r.Child("localSettings");
     settings.ExpectObject();
-    for (auto it = settings.Node().begin(); it != settings.Node().end(); ++it)
-      p.localSettings.emplace_back(pal::FromUtf8(it.key()), ReadSetting(settings.Child(it.key())));
+    settings.ForEachMember([&](const std::string& key, const pal::ProfileReader& value) {
+      p.localSettings.emplace_back(pal::FromUtf8(key), ReadSetting(value));
+    });
   }
   if (r.Has("playback")) ReadPlayback(r.Child("playback"), p.playback);
   if (r.Has("logFile")) p.logFile = pal::ToUtf8(r.Child("logFile").AsString());
