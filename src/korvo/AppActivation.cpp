@@ -19,7 +19,9 @@ namespace {
 using Vexa::Services::kLogLevelError;
 using Vexa::Services::kLogLevelInformation;
 
-void Log(std::int32_t level, const std::wstring& message) { Vexa::Services::LoggingService::Log(0, level, message); }
+void ActivationLog(std::int32_t level, const std::wstring& message) {
+  Vexa::Services::LoggingService::Log(0, level, message);
+}
 
 }  // namespace
 
@@ -31,40 +33,40 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
       switch (args->Kind()) {
         case pal::ExtendedActivationKind::Protocol:
           link = AppCommon::GetProtocolActivationUri(args);
-          Log(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated activation args (Protocol): '{}'", link));
+          ActivationLog(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated activation args (Protocol): '{}'", link));
           break;
         case pal::ExtendedActivationKind::File: {
           const auto data = pal::As<pal::IFileActivatedEventArgs>(args->Data());
           const std::wstring verb = data->Verb();
           auto files = data->Files();
           if (verb == L"open") {
-            Log(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated activation args (File->'{}'): opening {} files",
+            ActivationLog(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated activation args (File->'{}'): opening {} files",
                                                   verb, files.size()));
             co_await AppCommon::HandleFileOpenActivationAsync(std::move(files));
           } else {
-            Log(kLogLevelError,
+            ActivationLog(kLogLevelError,
                 fmt::format(L"OnNewAppInstanceActivated activation args (File->'{}'): Error, not supported!", verb));
           }
           break;
         }
         case pal::ExtendedActivationKind::ToastNotification: {
           auto argument = AppCommon::GetToastActivationArgument(args);
-          Log(kLogLevelInformation, L"OnNewAppInstanceActivated activation args (ToastNotification)");
+          ActivationLog(kLogLevelInformation, L"OnNewAppInstanceActivated activation args (ToastNotification)");
           co_await AppCommon::HandleToastActivationAsync(std::move(argument), serviceProvider);
           break;
         }
         case pal::ExtendedActivationKind::Launch: {
           const auto arguments = AppCommon::GetLaunchArguments(args);
-          Log(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated activation args (Launch): '{}'", arguments));
+          ActivationLog(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated activation args (Launch): '{}'", arguments));
           if (!AppCommon::ParseCommandLineForPrefs(arguments)) {
             link = AppCommon::ExtractUrlArgument(arguments);
             if (!link.empty())
-              Log(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated deep link (Launch): '{}'", link));
+              ActivationLog(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated deep link (Launch): '{}'", link));
           }
           break;
         }
         default:
-          Log(kLogLevelError, fmt::format(L"OnNewAppInstanceActivated unhandled activation kind ({})",
+          ActivationLog(kLogLevelError, fmt::format(L"OnNewAppInstanceActivated unhandled activation kind ({})",
                                           static_cast<std::int32_t>(args->Kind())));
           break;
       }
@@ -79,7 +81,7 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
     if (!co_await pal::resume_foreground(dispatcherQueue)) co_return;
     const auto window = mainWindow ? pal::As<pal::Window>(mainWindow) : nullptr;
     if (!ForceWindowToForeground(window))
-      Log(kLogLevelError, L"Failed to force window to foreground for deeplink");
+      ActivationLog(kLogLevelError, L"Failed to force window to foreground for deeplink");
     NavigateToDeepLinkAsync(link, false);
   } catch (...) {
     LogOperationException(L"OnNewAppInstanceActivated");

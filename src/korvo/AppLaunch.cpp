@@ -40,7 +40,9 @@ constexpr wchar_t kSplashScreenType[] = L"Korvo.Controls.SplashScreen";
 constexpr std::int32_t kSplashWindowMode = 4;
 constexpr std::int32_t kPageViewModelFactoryKind = 0;
 
-void Log(std::int32_t level, const std::wstring& message) { Vexa::Services::LoggingService::Log(0, level, message); }
+void LaunchLog(std::int32_t level, const std::wstring& message) {
+  Vexa::Services::LoggingService::Log(0, level, message);
+}
 
 // GDI+ lives as long as the process: its token and the structures of its start are never freed.
 struct GdiplusSession {
@@ -149,34 +151,34 @@ pal::fire_and_forget App::LaunchAsync() {
       switch (activationArguments->Kind()) {
         case pal::ExtendedActivationKind::Protocol:
           link = AppCommon::GetProtocolActivationUri(activationArguments);
-          Log(kLogLevelInformation, fmt::format(L"OnLaunch activation args (Protocol): '{}'", link));
+          LaunchLog(kLogLevelInformation, fmt::format(L"OnLaunch activation args (Protocol): '{}'", link));
           break;
         case pal::ExtendedActivationKind::File: {
           const auto data = pal::As<pal::IFileActivatedEventArgs>(activationArguments->Data());
           const std::wstring verb = data->Verb();
           auto files = data->Files();
           if (verb == L"open") {
-            Log(kLogLevelInformation,
+            LaunchLog(kLogLevelInformation,
                 fmt::format(L"OnLaunch activation args (File->'{}'): opening {} files", verb, files.size()));
             co_await AppCommon::HandleFileOpenActivationAsync(std::move(files));
           } else {
-            Log(kLogLevelError, fmt::format(L"OnLaunch activation args (File->'{}'): Error, not supported!", verb));
+            LaunchLog(kLogLevelError, fmt::format(L"OnLaunch activation args (File->'{}'): Error, not supported!", verb));
           }
           break;
         }
         case pal::ExtendedActivationKind::Launch:
           if (!recognised) {
             link = AppCommon::GetLaunchUrl(activationArguments);
-            Log(kLogLevelInformation, fmt::format(L"OnLaunch activation args (Launch): '{}'", link));
+            LaunchLog(kLogLevelInformation, fmt::format(L"OnLaunch activation args (Launch): '{}'", link));
           }
           break;
         case pal::ExtendedActivationKind::ToastNotification:
-          Log(kLogLevelInformation, L"OnLaunch activation args (ToastNotification)");
+          LaunchLog(kLogLevelInformation, L"OnLaunch activation args (ToastNotification)");
           co_await AppCommon::HandleToastActivationAsync(AppCommon::GetToastActivationArgument(activationArguments),
                                                          serviceProvider);
           break;
         default:
-          Log(kLogLevelError, fmt::format(L"OnLaunch unhandled activation kind ({})",
+          LaunchLog(kLogLevelError, fmt::format(L"OnLaunch unhandled activation kind ({})",
                                           static_cast<std::int32_t>(activationArguments->Kind())));
           break;
       }
