@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr const char* kReceived = "korvo: activation received";
+
 class Fixture {
  public:
   Fixture() {
@@ -38,7 +40,7 @@ class Fixture {
     // The owner's lines go to files: a pipe nobody reads would fill up and stall it.
     owner_ = Spawn({KORVO_PROGRAM_PATH}, (root_ / "owner.out").string(), (root_ / "owner.err").string());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Read("owner.out").find("owns the single-instance key") == std::string::npos) {
+    while (Read("owner.err").find("owns the single-instance key") == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the owner did not start");
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -61,8 +63,13 @@ class Fixture {
     return took;
   }
 
-  // The owner's status lines, one per activation it received.
-  std::string OwnerOutput() const { return Read("owner.err"); }
+  // How many activations the owner has printed as received.
+  std::size_t ActivationsReceived() const {
+    const std::string lines = Read("owner.err");
+    std::size_t count = 0;
+    for (auto at = lines.find(kReceived); at != std::string::npos; at = lines.find(kReceived, at + 1)) ++count;
+    return count;
+  }
 
  private:
   std::string Read(const char* name) const {
@@ -125,9 +132,8 @@ void BM_SecondLaunchAgainstTrivial(benchmark::State& state) {
   state.counters["trivial_median_us"] = t;
   state.counters["second_launch_median_us"] = s;
   state.counters["ratio"] = s / t;
-  const std::string owner = fixture.OwnerOutput();
-  const auto forwarded = static_cast<std::size_t>(std::count(owner.begin(), owner.end(), '\n'));
-  if (forwarded < second.size()) state.SkipWithError("the owner did not receive every forwarded link");
+  state.SetLabel(s / t <= 3 ? "within the target of 3 times" : "MISSES the target of 3 times");
+  if (fixture.ActivationsReceived() < second.size()) state.SkipWithError("the owner did not receive every forwarded link");
 }
 
 BENCHMARK(BM_TrivialProgram)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -8,6 +8,7 @@ if [[ ${1:-} == -h || ${1:-} == --help ]]; then
   sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
+scripts/deps.sh fuzz
 seconds=${1:-10}
 shift || true
 cmake --preset fuzz >/dev/null

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the default build, the AddressSanitizer +
-# UndefinedBehaviorSanitizer build, and the concurrency tests under ThreadSanitizer.
+# Installs what is missing, then builds and runs every test: the default build (build/default), the
+# AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan), the concurrency tests under
+# ThreadSanitizer (build/tsan), and each fuzz target for a few seconds (build/fuzz). Takes no arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+fi
+if [[ $# -gt 0 ]]; then
+  echo "scripts/test.sh: takes no arguments (--help says what it does)" >&2
+  exit 2
+fi
+scripts/deps.sh test
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

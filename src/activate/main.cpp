@@ -5,72 +5,70 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ActivationArguments.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
+#include "tools/common/ToolCommandLine.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: korvo-activate --protocol URI\n"
-    "       korvo-activate --file VERB PATH...\n"
-    "       korvo-activate --toast ARGUMENT\n"
-    "       korvo-activate --kind N   (a kind without data of its own: not 0, 3, 4 or 1010)\n"
-    "A plain launch needs no launcher: run korvo with its arguments.\n";
+constexpr const char* kDescription =
+    "Starts korvo with an activation other than a plain launch, as the platform does when a link, a file or "
+    "a notification is opened: it describes the activation in KORVO_ACTIVATION and runs the korvo beside "
+    "it (or KORVO_PROGRAM). When korvo already runs, the new process forwards the activation to it and "
+    "ends.";
 
-[[noreturn]] void Usage(const std::string& problem) {
-  std::fprintf(stderr, "korvo-activate: %s\n%s", problem.c_str(), kUsage);
-  std::exit(2);
-}
+constexpr const char* kFooter =
+    "Give exactly one kind of activation. A plain launch (kind 0, Launch) needs no launcher: run korvo with\n"
+    "its arguments, which become its command line.\n"
+    "Exit codes: 2 for a usage error or when korvo cannot be started; otherwise korvo's own.";
 
-std::wstring Arg(const char* text) {
+struct Refusal {
+  std::string message;
+};
+
+std::wstring Arg(const std::string& text) {
   std::wstring out;
-  if (!pal::TryFromUtf8(text, out)) Usage(std::string("not UTF-8: ") + text);
+  if (!pal::TryFromUtf8(text, out)) throw Refusal{"an argument is not UTF-8 text"};
   return out;
 }
 
-std::shared_ptr<pal::AppActivationArguments> Parse(int argc, char** argv) {
-  if (argc < 2) Usage("no activation given");
-  const std::string option = argv[1];
-  if (option == "--protocol") {
-    if (argc != 3) Usage("--protocol takes one URI");
-    const std::wstring uri = Arg(argv[2]);
-    if (!pal::Uri::HasScheme(uri)) Usage("not a URI (it needs a scheme, as in korvo://...): " + std::string(argv[2]));
+struct Request {
+  std::string protocol;
+  std::vector<std::string> file;  // the verb, then the paths
+  std::string toast;
+  std::int32_t kind = 0;
+};
+
+std::shared_ptr<pal::AppActivationArguments> Describe(const CLI::App& app, const Request& r) {
+  if (!app.get_option("--protocol")->empty()) {
+    const std::wstring uri = Arg(r.protocol);
+    if (!pal::Uri::HasScheme(uri)) throw Refusal{"--protocol needs a URI with a scheme, as in korvo://..."};
     return pal::MakeProtocolActivation(std::make_shared<pal::Uri>(uri));
   }
-  if (option == "--file") {
-    if (argc < 3) Usage("--file takes a verb and the files");
+  if (!app.get_option("--file")->empty()) {
     std::vector<std::wstring> paths;
-    for (int i = 3; i < argc; ++i) {
+    for (std::size_t i = 1; i < r.file.size(); ++i) {
       std::error_code ec;
-      const auto absolute = std::filesystem::absolute(argv[i], ec);
-      paths.push_back(Arg(ec ? argv[i] : absolute.lexically_normal().c_str()));
+      const auto absolute = std::filesystem::absolute(r.file[i], ec);
+      paths.push_back(Arg(ec ? r.file[i] : absolute.lexically_normal().string()));
     }
-    return pal::MakeFileActivation(Arg(argv[2]), std::move(paths));
+    return pal::MakeFileActivation(Arg(r.file.front()), std::move(paths));
   }
-  if (option == "--toast") {
-    if (argc != 3) Usage("--toast takes one argument text");
-    return pal::MakeToastActivation(Arg(argv[2]));
-  }
-  if (option == "--kind") {
-    if (argc != 3) Usage("--kind takes one number");
-    char* end = nullptr;
-    errno = 0;
-    const long long kind = std::strtoll(argv[2], &end, 10);
-    if (errno != 0 || end == argv[2] || *end != '\0' || kind < INT32_MIN || kind > INT32_MAX)
-      Usage(std::string("not a 32-bit number: ") + argv[2]);
-    if (kind == 0 || kind == 3 || kind == 4 || kind == 1010)
-      Usage("kind " + std::string(argv[2]) + " carries data: use its own option");
-    return pal::MakeOtherActivation(static_cast<pal::ExtendedActivationKind>(kind));
-  }
-  Usage("unknown option " + option);
+  if (!app.get_option("--toast")->empty()) return pal::MakeToastActivation(Arg(r.toast));
+  if (r.kind == 0 || r.kind == 3 || r.kind == 4 || r.kind == 1010)
+    throw Refusal{"kind " + std::to_string(r.kind) + " carries data: use its own option"};
+  return pal::MakeOtherActivation(static_cast<pal::ExtendedActivationKind>(r.kind));
 }
 
 std::string KorvoProgram() {
@@ -83,7 +81,39 @@ std::string KorvoProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto activation = Parse(argc, argv);
+  CLI::App app(kDescription, "korvo-activate");
+  app.set_version_flag("--version", korvo_tools::VersionText("korvo-activate"));
+  app.footer(kFooter);
+  Request r;
+  app.add_option("--protocol", r.protocol, "A deep link (kind 4, Protocol), as in korvo://title/42")->type_name("URI");
+  app.add_option("--file", r.file,
+                 "Opened files (kind 3, File): the verb (open, play, ...), then the files, which are made absolute")
+      ->type_name("VERB PATH...")
+      ->expected(1, CLI::detail::expected_max_vector_size);
+  app.add_option("--toast", r.toast,
+                 "A clicked toast notification (kind 1010, ToastNotification): its argument text, as in "
+                 "'action=play;dict={\"toastIdentifier\":\"x\",\"toastKind\":1}'")
+      ->type_name("ARGUMENT");
+  app.add_option("--kind", r.kind,
+                 "Any other kind by number, without data (1 Search, 2 ShareTarget, ...); 0, 3, 4 and 1010 carry "
+                 "data and have their own options")
+      ->type_name("N");
+
+  int exitCode = 0;
+  if (!korvo_tools::ParseCommandLine(app, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                                     exitCode))
+    return exitCode;
+  std::shared_ptr<pal::AppActivationArguments> activation;
+  try {
+    int given = 0;
+    for (const char* option : {"--protocol", "--file", "--toast", "--kind"}) given += app.get_option(option)->empty() ? 0 : 1;
+    if (given != 1)
+      throw Refusal{"give exactly one of --protocol, --file, --toast and --kind"};
+    activation = Describe(app, r);
+  } catch (const Refusal& refusal) {
+    std::cerr << "korvo-activate: " << refusal.message << " (korvo-activate --help shows the usage)\n";
+    return korvo_tools::kUsageErrorExitCode;
+  }
   const std::string description = pal::DescribeActivation(*activation);
   if (::setenv("KORVO_ACTIVATION", description.c_str(), 1) != 0) {
     std::fprintf(stderr, "korvo-activate: cannot set KORVO_ACTIVATION: %s\n", std::strerror(errno));

@@ -73,10 +73,15 @@ pal::fire_and_forget RedirectActivation(std::shared_ptr<pal::AppInstance> keyIns
   redirectDone->Set();
 }
 
-void WaitForRedirect(std::shared_ptr<pal::Win32Event> redirectDone) { redirectDone->Wait(kRedirectWaitMs); }
+void WaitForRedirect(std::shared_ptr<pal::Win32Event> redirectDone) {
+  if (redirectDone->Wait(kRedirectWaitMs) == pal::WAIT_TIMEOUT)
+    pal::OutputDebugStringW(L"korvo: the running instance did not take the activation within 10 seconds; "
+                            L"ending without it\n");
+}
 
 int wWinMain(pal::HINSTANCE, pal::HINSTANCE, wchar_t*, int) {
-  if (IsFullyElevated()) pal::ExitProcess(1);
+  if (IsFullyElevated())
+    pal::ExitProcessSayingWhy(1, L"the process runs fully elevated (as administrator); the program does not run elevated");
 
   // The multithreaded apartment stays for the life of the process (the cookie is never given back), so
   // that the redirect's thread-pool thread has one; the main thread is a single-threaded apartment.

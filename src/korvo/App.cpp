@@ -9,6 +9,7 @@
 #include "framework/ui/LocalizationService.h"
 #include "framework/ui/ResourceDictionaries.h"
 #include "framework/ui/UIBroker.h"
+#include "korvo/VideoPlaybackClient.h"
 #include "platform/CommandLine.h"
 #include "platform/PropertyValue.h"
 #include "platform/Text.h"
@@ -46,6 +47,8 @@ App::~App() = default;
 void App::OnLaunched(const std::shared_ptr<pal::LaunchActivatedEventArgs>&) {
   // The launch sequence is not built yet. Until it is, the application stays up without a window, so
   // that later activations still arrive (the platform prints each one) and a close request ends it.
+  // The playback client is made and registered as the launch will do, so that the framework reaches it.
+  CreateAndRegisterPlaybackClient(serviceProvider);
   std::wstring name;
   try {
     name = L"\"" + GetAppDisplayName() + L"\"";

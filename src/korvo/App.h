@@ -16,6 +16,7 @@
 #include "framework/ui/IWindow.h"
 #include "korvo/generated/AppBase.h"
 #include "platform/ActivationArguments.h"
+#include "platform/Async.h"
 #include "platform/DispatcherQueue.h"
 #include "platform/Events.h"
 #include "platform/PropertyChanged.h"
@@ -45,6 +46,13 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   // The framework's local setting "tv-splashscreen-enable" when it is stored as a Boolean; false when
   // the framework's data, its settings or the key is missing, or the value has another type.
   static bool IsSplashScreenEnabled();
+
+  // The ordered stop of the framework when the UI queue shuts down: the player (something playing gets
+  // up to 3000 ms after its stop to report the change), then the services, the container's teardown and
+  // the application context. A player failure is recorded and passed over; a later failure ends the
+  // action with that error. Starts on the UI thread; hold the App in a shared_ptr.
+  pal::IAsyncAction ShutdownServicesAsync();
+  pal::IAsyncAction StopPlayerAsync();
 
   std::wstring GetRuntimeClassName() const override { return L"Korvo.App"; }
 

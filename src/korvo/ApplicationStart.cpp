@@ -2,7 +2,7 @@
 #include "app_host/ApplicationStart.h"
 
 #include "korvo/App.h"
-#include "platform/Errors.h"
+#include "platform/ErrorInfo.h"
 
 pal::Application::InitializationCallback MakeApplicationStartCallback(std::shared_ptr<pal::AppActivationArguments> arguments) {
   return [arguments = std::move(arguments)]() -> pal::HRESULT {
@@ -12,7 +12,9 @@ pal::Application::InitializationCallback MakeApplicationStartCallback(std::share
       app->InitializeComponent();  // the constructor has loaded the markup already
       return pal::S_OK;
     } catch (...) {
-      return pal::CaughtHr();
+      // Only the code crosses back to the platform; the message travels beside it, so the failed start
+      // reports its cause.
+      return pal::CaughtHrWithErrorInfo();
     }
   };
 }

@@ -1,6 +1,8 @@
 #include "korvo/RuntimeClasses.h"
 
+#include "korvo/DiagnosticsWindow.h"
 #include "korvo/MainWindow.h"
+#include "korvo/VideoPlaybackClient.h"
 #include "platform/ActivationFactory.h"
 
 namespace Korvo {
@@ -8,6 +10,8 @@ namespace Korvo {
 void RegisterRuntimeClasses() {
   pal::RegisterActivationFactory(MainWindow::ClassName,
                                  pal::MakeActivationFactory([] { return pal::ObjectPtr(MainWindow::Create()); }));
+  pal::RegisterActivationFactory(VideoPlaybackClient::ClassName, MakeVideoPlaybackClientFactory());
+  pal::RegisterActivationFactory(DiagnosticsWindow::ClassName, MakeDiagnosticsWindowExport());
 }
 
 }  // namespace Korvo

@@ -4,7 +4,8 @@
 
 namespace Korvo {
 
-// "Korvo.MainWindow" with its default constructor.
+// "Korvo.MainWindow" with its default constructor, "Korvo.VideoPlaybackClient" with its factory, and the
+// static class "Korvo.DiagnosticsWindow".
 void RegisterRuntimeClasses();
 
 }  // namespace Korvo

@@ -1,20 +1,43 @@
-// Static start-up of the program, before the entry runs: the machine this process runs on, the
-// program's extra command-line option, then the platform runtime library that the program is linked
-// against. Without that library the process cannot start; it ends with the loader's error, as an
-// HRESULT, for its exit code.
+// Static start-up of the program, before the entry runs: the signal handling first of all, the folder of
+// the program's data, the machine this process runs on, the program's extra command-line option, then the
+// platform runtime library that the program is linked against. Without that library the process cannot
+// start; it ends with the loader's error, as an HRESULT, for its exit code.
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
 #include "korvo/LoggingOption.h"
 #include "platform/Errors.h"
-#include "platform/MachineProfile.h"
 #include "platform/Loader.h"
+#include "platform/Machine.h"
+#include "platform/MachineProfile.h"
 #include "platform/ProcessExit.h"
+#include "platform/ProcessSignals.h"
+#include "platform/Text.h"
 
 namespace {
 
+// Ahead of every other static initialiser: a signal in the program's first moments is a close request
+// that the application takes when it runs, never the end of the program.
+__attribute__((constructor(101))) void InstallSignalHandlingFirst() { pal::InstallProcessSignalHandling(); }
+
+// The program ends with this code when it has no folder for its data (EX_CONFIG of sysexits.h).
+constexpr int kNoDataFolderExitCode = 78;
+
 [[maybe_unused]] const bool g_staticStartupDone = [] {
+  try {
+    pal::DataRoot();
+  } catch (const pal::HResultError& e) {
+    pal::ExitProcessSayingWhy(kNoDataFolderExitCode, e.message());
+  }
   pal::LoadMachineForProcess();
   RegisterLoggingOption();
-  if (pal::LoadLibraryW(L"Microsoft.WindowsAppRuntime.dll") == nullptr)
-    pal::ExitProcess(static_cast<pal::UINT>(pal::HRESULT_FROM_WIN32(pal::GetLastError())));
+  if (pal::LoadLibraryW(L"Microsoft.WindowsAppRuntime.dll") == nullptr) {
+    const pal::HRESULT hr = pal::HRESULT_FROM_WIN32(pal::GetLastError());
+    pal::ExitProcessSayingWhy(static_cast<pal::UINT>(hr),
+                              fmt::format(L"the platform runtime library Microsoft.WindowsAppRuntime.dll cannot be "
+                                          L"loaded: {} (0x{:08X})",
+                                          pal::MessageForHr(hr), static_cast<std::uint32_t>(hr)));
+  }
   return true;
 }();
 

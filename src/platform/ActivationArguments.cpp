@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonInput.h"
 #include "platform/Text.h"
 
 namespace pal {
@@ -65,21 +66,26 @@ class OtherData final : public IActivatedEventArgs {
   throw HResultError(E_INVALIDARG, FromUtf8("not an activation description: " + reason));
 }
 
-std::wstring Text(const nlohmann::json& doc, const char* key) {
-  auto it = doc.find(key);
-  if (it == doc.end() || !it->is_string()) Invalid(fmt::format("\"{}\" must be a string", key));
-  const auto& bytes = it->get_ref<const std::string&>();
+// The text of a string node; what names the node in the reason.
+std::wstring Text(const nlohmann::ordered_json& node, const std::string& what) {
+  if (!node.is_string()) Invalid(fmt::format("{} must be a string", what));
   std::wstring text;
-  if (!TryFromUtf8(bytes, text)) Invalid(fmt::format("\"{}\" is not UTF-8", key));
-  if (text.find(L'\0') != std::wstring::npos) Invalid(fmt::format("\"{}\" holds a NUL character", key));
+  if (!TryFromUtf8(node.get_ref<const std::string&>(), text)) Invalid(fmt::format("{} is not UTF-8", what));
+  if (text.find(L'\0') != std::wstring::npos) Invalid(fmt::format("{} holds a NUL character", what));
   return text;
 }
 
-void OnlyKeys(const nlohmann::json& doc, std::initializer_list<std::string_view> known) {
+std::wstring Member(const nlohmann::ordered_json& doc, const char* key) {
+  auto it = doc.find(key);
+  if (it == doc.end()) Invalid(fmt::format("\"{}\" must be a string", key));
+  return Text(*it, fmt::format("\"{}\"", key));
+}
+
+void OnlyKeys(const nlohmann::ordered_json& doc, std::initializer_list<std::string_view> known) {
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     bool ok = false;
     for (auto k : known) ok = ok || k == it.key();
-    if (!ok) Invalid(fmt::format("unknown member \"{}\"", it.key()));
+    if (!ok) Invalid(fmt::format("unknown member \"{}\"", TextForLine(it.key())));
   }
 }
 
@@ -152,42 +158,38 @@ std::string DescribeActivation(const AppActivationArguments& arguments) {
 }
 
 std::shared_ptr<AppActivationArguments> ParseActivationDescription(std::string_view json) {
-  nlohmann::json doc;
+  nlohmann::ordered_json doc;
   try {
-    doc = nlohmann::json::parse(json);
-  } catch (const nlohmann::json::exception& e) {
+    doc = ParseJsonInput(json);
+  } catch (const JsonInputError& e) {
     Invalid(fmt::format("malformed JSON ({})", e.what()));
   }
   if (!doc.is_object()) Invalid("expected a JSON object");
   auto kindIt = doc.find("kind");
-  if (kindIt == doc.end() || !kindIt->is_number_integer() || kindIt->get<std::int64_t>() < INT32_MIN ||
-      kindIt->get<std::int64_t>() > INT32_MAX)
-    Invalid("\"kind\" must be a 32-bit integer");
-  const auto kind = static_cast<ExtendedActivationKind>(kindIt->get<std::int64_t>());
+  const auto kindNumber = kindIt == doc.end() ? std::nullopt : JsonInteger<std::int32_t>(*kindIt);
+  if (!kindNumber) Invalid("\"kind\" must be a 32-bit integer");
+  const auto kind = static_cast<ExtendedActivationKind>(*kindNumber);
   switch (kind) {
     case ExtendedActivationKind::Launch:
       OnlyKeys(doc, {"kind", "arguments"});
-      return MakeLaunchActivation(Text(doc, "arguments"));
+      return MakeLaunchActivation(Member(doc, "arguments"));
     case ExtendedActivationKind::File: {
       OnlyKeys(doc, {"kind", "verb", "files"});
       auto files = doc.find("files");
       if (files == doc.end() || !files->is_array()) Invalid("\"files\" must be an array of paths");
       std::vector<std::wstring> paths;
-      for (const auto& file : *files) {
-        nlohmann::json one = {{"path", file}};
-        paths.push_back(Text(one, "path"));
-      }
-      return MakeFileActivation(Text(doc, "verb"), std::move(paths));
+      for (const auto& file : *files) paths.push_back(Text(file, "\"path\""));
+      return MakeFileActivation(Member(doc, "verb"), std::move(paths));
     }
     case ExtendedActivationKind::Protocol: {
       OnlyKeys(doc, {"kind", "uri"});
-      const std::wstring uri = Text(doc, "uri");
+      const std::wstring uri = Member(doc, "uri");
       if (!Uri::HasScheme(uri)) Invalid("\"uri\" must begin with a scheme (\"name:\")");
       return MakeProtocolActivation(std::make_shared<Uri>(uri));
     }
     case ExtendedActivationKind::ToastNotification:
       OnlyKeys(doc, {"kind", "argument"});
-      return MakeToastActivation(Text(doc, "argument"));
+      return MakeToastActivation(Member(doc, "argument"));
     default:
       OnlyKeys(doc, {"kind"});
       return MakeOtherActivation(kind);

@@ -1,8 +1,8 @@
 // The application instance of the platform's app lifecycle: a process registers a key and either owns it
 // (it is the current instance and receives later activations through Activated) or learns that another
 // process owns it and can redirect its own activation there. Real across processes (InstanceChannel).
-// Activated is raised on the instance's listener thread, never on the UI thread; every other member may
-// be called from any thread.
+// Activated is raised on the instance's delivery thread (one activation at a time, in order of receipt),
+// never on the UI thread; every other member may be called from any thread.
 #pragma once
 
 #include <cstdint>

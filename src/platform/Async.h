@@ -6,6 +6,9 @@
 //   queue when it has one (inline if the completion already happens there), on the thread pool
 //   otherwise. An operation that is already complete continues inline.
 // - A continuation that its queue refuses or drops resumes with HRESULT_FROM_WIN32(ERROR_NO_TASK_QUEUE).
+// - An operation has one continuation: a second co_await or Completed handler is refused with
+//   E_ILLEGAL_DELEGATE_ASSIGNMENT (an already complete operation that co_await continues inline is no
+//   assignment).
 // - Cancel() marks the operation canceled; the coroutine throws the canceled error at its next await.
 // - A blocking wait (get) is refused on a thread that has a dispatcher queue.
 // - fire_and_forget: an error escaping it ends the process (fail-fast) unless the body catches it.
@@ -36,8 +39,13 @@ namespace detail {
 
 struct AsyncStateBase {
   // Registers the continuation; false when the operation has already finished (nothing registered).
+  // An operation takes one continuation in its life, a co_await or a Completed handler: a second one is
+  // refused with E_ILLEGAL_DELEGATE_ASSIGNMENT, and the first keeps its place.
   bool SetContinuation(UniqueFunction<void(AsyncStatus)> handler) {
     std::lock_guard lock(mutex);
+    if (continuationAssigned)
+      throw HResultError(E_ILLEGAL_DELEGATE_ASSIGNMENT, L"the operation already has a completion handler");
+    continuationAssigned = true;
     if (finished) return false;
     continuation = std::move(handler);
     return true;
@@ -103,6 +111,7 @@ struct AsyncStateBase {
   std::condition_variable cv;
   bool finished = false;
   bool cancelRequested = false;
+  bool continuationAssigned = false;
   AsyncStatus status = AsyncStatus::Started;
   std::exception_ptr error;
   UniqueFunction<void(AsyncStatus)> continuation;
@@ -237,7 +246,8 @@ class IAsyncAction : public detail::AsyncBase<void> {
   IAsyncAction() = default;
   explicit IAsyncAction(std::shared_ptr<detail::AsyncState<void>> state) : AsyncBase(std::move(state)) {}
 
-  // handler(action, status) runs once when the action finishes (at once if it already has).
+  // handler(action, status) runs once when the action finishes (at once if it already has). Throws
+  // E_ILLEGAL_DELEGATE_ASSIGNMENT when the action already has its continuation.
   void Completed(std::function<void(IAsyncAction, AsyncStatus)> handler) const;
 };
 
@@ -254,6 +264,7 @@ class IAsyncOperation : public detail::AsyncBase<T> {
   IAsyncOperation() = default;
   explicit IAsyncOperation(std::shared_ptr<detail::AsyncState<T>> state) : detail::AsyncBase<T>(std::move(state)) {}
 
+  // As IAsyncAction::Completed.
   void Completed(std::function<void(IAsyncOperation<T>, AsyncStatus)> handler) const {
     auto op = *this;
     auto run = [handler, op](AsyncStatus status) { handler(op, status); };

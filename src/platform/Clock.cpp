@@ -47,8 +47,26 @@ SystemTime ManualClock::SystemNow() const {
 }
 
 void ManualClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, SteadyTime deadline) const {
-  if (SteadyNow() >= deadline) return;
-  cv.wait(lk);  // Advance() wakes every registered waiter
+  {
+    std::lock_guard lock(mutex_);
+    if (steady_ >= deadline) return;
+    ++sleepers_;
+    ++sleepsBegun_;
+  }
+  sleepersChanged_.notify_all();
+  cv.wait(lk);  // Advance() wakes every registered waiter; the caller holds lk, so no wake is lost
+  std::lock_guard lock(mutex_);
+  --sleepers_;
+}
+
+std::uint64_t ManualClock::SleepsBegun() const {
+  std::lock_guard lock(mutex_);
+  return sleepsBegun_;
+}
+
+bool ManualClock::WaitForSleeper(std::uint64_t after, std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mutex_);
+  return sleepersChanged_.wait_for(lock, bound, [this, after] { return sleepers_ > 0 && sleepsBegun_ > after; });
 }
 
 void ManualClock::Advance(TimeSpan by) {

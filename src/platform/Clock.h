@@ -47,10 +47,21 @@ class ManualClock final : public Clock {
   void Advance(TimeSpan by);
   void SetSystemTime(SystemTime at);
 
+  // How many waits for a deadline that had not passed have begun on this clock so far.
+  std::uint64_t SleepsBegun() const;
+  // Blocks (in real time, at most `bound`) until some thread waits on this clock for a deadline that
+  // has not passed, in a wait begun after the first `after` ones; false when none did. A test that must
+  // advance the time only once a timed wait has taken its start time calls WaitForSleeper(); one that
+  // must know a waiter has seen the new time and gone back to sleep passes SleepsBegun() from before.
+  bool WaitForSleeper(std::uint64_t after = 0, std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable sleepersChanged_;
   SteadyTime steady_;
   SystemTime system_;
+  mutable int sleepers_ = 0;              // guarded by mutex_
+  mutable std::uint64_t sleepsBegun_ = 0;  // guarded by mutex_
 };
 
 Clock& GetClock();

@@ -2,11 +2,21 @@
 
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/Machine.h"
 
 namespace pal {
 namespace {
+
+std::mutex g_callsMutex;
+std::vector<std::string> g_calls;  // guarded by g_callsMutex
+
+void Record(std::string call) {
+  std::lock_guard lock(g_callsMutex);
+  g_calls.push_back(std::move(call));
+}
 
 class DeviceManager final : public IMFDXGIDeviceManager {
  public:
@@ -20,12 +30,15 @@ class DeviceManager final : public IMFDXGIDeviceManager {
     const auto value = ++lastHandle_;
     handles_[value] = generation_;
     *device = reinterpret_cast<HANDLE>(value);
+    Record("OpenDeviceHandle");
     return S_OK;
   }
 
   HRESULT CloseDeviceHandle(HANDLE device) override {
     std::lock_guard lock(mutex_);
-    return handles_.erase(reinterpret_cast<std::uintptr_t>(device)) == 1 ? S_OK : E_HANDLE;
+    if (handles_.erase(reinterpret_cast<std::uintptr_t>(device)) != 1) return E_HANDLE;
+    Record("CloseDeviceHandle");
+    return S_OK;
   }
 
   HRESULT ResetDevice(const std::shared_ptr<ID3D11Device>& device, UINT resetToken) override {
@@ -33,6 +46,7 @@ class DeviceManager final : public IMFDXGIDeviceManager {
     std::lock_guard lock(mutex_);
     device_ = device;
     ++generation_;
+    Record("ResetDevice");
     return S_OK;
   }
 
@@ -91,6 +105,7 @@ HRESULT MFLockDXGIDeviceManager(UINT* resetToken, std::shared_ptr<IMFDXGIDeviceM
     g_shared = std::make_shared<DeviceManager>(g_sharedToken);
   }
   ++g_locks;
+  Record("MFLockDXGIDeviceManager");
   if (resetToken != nullptr) *resetToken = g_sharedToken;
   *manager = g_shared;
   return S_OK;
@@ -100,7 +115,18 @@ HRESULT MFUnlockDXGIDeviceManager() {
   std::lock_guard lock(g_mutex);
   if (g_locks == 0) return E_UNEXPECTED;
   if (--g_locks == 0) g_shared.reset();
+  Record("MFUnlockDXGIDeviceManager");
   return S_OK;
+}
+
+std::vector<std::string> RecordedDeviceManagerCalls() {
+  std::lock_guard lock(g_callsMutex);
+  return g_calls;
+}
+
+void ClearRecordedDeviceManagerCalls() {
+  std::lock_guard lock(g_callsMutex);
+  g_calls.clear();
 }
 
 int SharedDeviceManagerLockCount() {

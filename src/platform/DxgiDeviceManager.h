@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Com.h"
 #include "platform/Direct3D11.h"
@@ -45,5 +47,9 @@ HRESULT MFUnlockDXGIDeviceManager();
 
 // The number of locks held now, for tests.
 int SharedDeviceManagerLockCount();
+// The successful calls on device managers, by name, in order, for tests (the shared manager's lock and
+// unlock, and the handle and reset calls of any manager).
+std::vector<std::string> RecordedDeviceManagerCalls();
+void ClearRecordedDeviceManagerCalls();
 
 }  // namespace pal

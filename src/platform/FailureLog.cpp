@@ -99,9 +99,9 @@ void FailFast(HRESULT hr, std::wstring_view message, pal::SourceLocation where) 
   if (auto action = g_failFastAction.load()) {
     action(hr);
   }
-  std::fputs(fmt::format("korvo: fail-fast 0x{:08X} {} ({}:{})\n", static_cast<std::uint32_t>(hr), ToUtf8(message),
-                         BaseName(where.file_name()), where.line())
-                 .c_str(),
+  // The cause is what the person needs; the place is in the failure log line above (KORVO_DIAGNOSTICS=1).
+  const std::wstring cause = message.empty() ? MessageForHr(hr) : std::wstring(message);
+  std::fputs(fmt::format("korvo: fail-fast 0x{:08X}: {}\n", static_cast<std::uint32_t>(hr), ToUtf8(cause)).c_str(),
              stderr);
   std::fflush(stderr);
   _exit(static_cast<int>(hr));

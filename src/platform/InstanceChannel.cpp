@@ -13,6 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <span>
 #include <vector>
 
 #include "platform/ActivationWire.h"
@@ -130,14 +135,31 @@ bool KeyHasOwner(int directoryFd, const std::string& stem) {
 
 }  // namespace
 
+std::string DataRootTag(const std::filesystem::path& dataRoot) {
+  std::error_code ec;
+  auto path = std::filesystem::absolute(dataRoot, ec);
+  if (auto canonical = std::filesystem::weakly_canonical(path, ec); !ec) path = std::move(canonical);
+  std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a, 64 bits
+  for (const char byte : path.string()) {
+    hash ^= static_cast<std::uint8_t>(byte);
+    hash *= 0x100000001b3ull;
+  }
+  return fmt::format("r-{:016x}", hash);
+}
+
 std::filesystem::path InstanceFolder() {
-  std::filesystem::path folder;
+  const auto dataRoot = DataRoot();
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::error_code ec;
-  if (runtime != nullptr && runtime[0] == '/' && std::filesystem::is_directory(runtime, ec))
-    folder = std::filesystem::path(runtime) / "korvo-instances";
-  else
-    folder = DataRoot() / "instances";
+  std::filesystem::path folder;
+  if (runtime != nullptr && runtime[0] == '/' && std::filesystem::is_directory(runtime, ec)) {
+    const auto shared = std::filesystem::path(runtime) / "korvo-instances";
+    int fd = OpenCheckedFolder(shared);
+    CloseFd(fd);
+    folder = shared / DataRootTag(dataRoot);
+  } else {
+    folder = dataRoot / "instances";
+  }
   int fd = OpenCheckedFolder(folder);
   CloseFd(fd);
   return folder;
@@ -201,6 +223,39 @@ std::uint32_t ReadKeyOwnerProcessId(const std::filesystem::path& folder, std::ws
   return end != text && pid <= 0xFFFFFFFFul ? static_cast<std::uint32_t>(pid) : 0;
 }
 
+// A connection being read: the frame's header, then its payload, all before the deadline.
+struct ActivationListener::Connection {
+  int fd = -1;
+  SteadyTime deadline;
+  std::vector<std::uint8_t> bytes;  // what has arrived of the frame so far
+  std::size_t expected = 4;         // the header's length, then the whole frame's
+};
+
+// Received activations waiting for the receiver, in order of receipt.
+struct ActivationListener::Deliveries {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::shared_ptr<AppActivationArguments>> queue;  // guarded by mutex
+  bool stop = false;                                         // guarded by mutex
+};
+
+namespace {
+
+// A same-user peer can open connections faster than their limit ends them: beyond this many, the oldest
+// is dropped, so a newcomer is always heard.
+constexpr std::size_t kMaxOpenConnections = 64;
+// Received activations that the receiver has not taken yet; beyond this, a message is refused (not
+// acknowledged), so its sender learns that it was not taken.
+constexpr std::size_t kMaxWaitingDeliveries = 256;
+
+void Drain(int fd) {
+  char buffer[64];
+  while (::read(fd, buffer, sizeof(buffer)) > 0) {
+  }
+}
+
+}  // namespace
+
 ActivationListener::Options ActivationListener::DefaultOptions() {
   Options options{};
   options.expectedPeerUid = ::geteuid();
@@ -209,12 +264,16 @@ ActivationListener::Options ActivationListener::DefaultOptions() {
 
 ActivationListener::ActivationListener(std::unique_ptr<KeyOwnership> ownership, std::wstring key, Receiver receiver,
                                        Options options)
-    : ownership_(std::move(ownership)), key_(std::move(key)), receiver_(std::move(receiver)), options_(options) {
+    : ownership_(std::move(ownership)),
+      key_(std::move(key)),
+      receiver_(std::move(receiver)),
+      options_(options),
+      deliveries_(std::make_unique<Deliveries>()) {
   const std::string socketName = ownership_->Stem() + ".sock";
   // A socket file left here belongs to a dead owner (we hold the lock): replace it.
   if (::unlinkat(ownership_->DirectoryFd(), socketName.c_str(), 0) != 0 && errno != ENOENT)
     ThrowErrno("cannot remove the previous owner's socket");
-  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listenFd_ < 0) ThrowErrno("cannot create the key's socket");
   const sockaddr_un address = AddressIn(ownership_->DirectoryFd(), socketName);
   if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
@@ -224,21 +283,35 @@ ActivationListener::ActivationListener(std::unique_ptr<KeyOwnership> ownership, 
     ThrowErrno("cannot listen on the key's socket", error);
   }
   int wake[2];
-  if (::pipe2(wake, O_CLOEXEC) != 0) {
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     const int error = errno;
     CloseFd(listenFd_);
     ThrowErrno("cannot create the listener's wake-up pipe", error);
   }
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
+  // A clock that jumps (a test's manual clock) may have ended a connection's time.
+  clockWaker_ = std::make_unique<ClockWaker>([fd = wakeWrite_] {
+    const char byte = 0;
+    [[maybe_unused]] auto n = ::write(fd, &byte, 1);
+  });
   thread_ = std::thread([this] { Run(); });
+  deliveryThread_ = std::thread([this] { Deliver(); });
 }
 
 ActivationListener::~ActivationListener() {
+  stopping_ = true;
   const char byte = 0;
   while (::write(wakeWrite_, &byte, 1) < 0 && errno == EINTR) {
   }
   thread_.join();
+  {
+    std::lock_guard lock(deliveries_->mutex);
+    deliveries_->stop = true;
+  }
+  deliveries_->ready.notify_all();
+  deliveryThread_.join();
+  clockWaker_.reset();
   ::unlinkat(ownership_->DirectoryFd(), (ownership_->Stem() + ".sock").c_str(), 0);
   CloseFd(listenFd_);
   CloseFd(wakeRead_);
@@ -246,55 +319,117 @@ ActivationListener::~ActivationListener() {
 }
 
 void ActivationListener::Run() {
+  std::vector<Connection> connections;
+  std::vector<pollfd> fds;
   for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    // Connections whose time is up are dropped, whatever they have sent so far.
+    const SteadyTime now = GetClock().SteadyNow();
+    SteadyTime next = SteadyTime::max();
+    for (auto it = connections.begin(); it != connections.end();) {
+      if (now >= it->deadline) {
+        Debug(it->bytes.size() < 4 ? "dropped a connection that sent no complete message in time"
+                                   : "dropped a malformed activation message: truncated (not complete in time)");
+        ::close(it->fd);
+        it = connections.erase(it);
+        continue;
+      }
+      next = std::min(next, it->deadline);
+      ++it;
+    }
+    fds.assign({{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}});
+    for (const auto& c : connections) fds.push_back({c.fd, POLLIN, 0});
+    // A manual clock does not move by itself: its waker interrupts the wait when it is advanced.
+    int timeoutMs = -1;
+    if (next != SteadyTime::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000));
+    }
+    if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
       if (errno == EINTR) continue;
       Debug(fmt::format("the listener stops: poll failed: {}", std::strerror(errno)));
-      return;
+      break;
     }
-    if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;  // the peer may have gone already
-    Serve(connection);
-    ::close(connection);
+    if (fds[1].revents != 0) {
+      Drain(wakeRead_);
+      if (stopping_) break;
+    }
+    // Served in the order they became readable; each read takes what is there and never waits.
+    for (std::size_t i = connections.size(); i-- > 0;) {
+      if (fds[2 + i].revents == 0) continue;
+      if (!Read(connections[i])) {
+        ::close(connections[i].fd);
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    if ((fds[0].revents & POLLIN) != 0) Accept(connections);
+  }
+  for (auto& c : connections) ::close(c.fd);
+}
+
+void ActivationListener::Accept(std::vector<Connection>& connections) {
+  for (;;) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // nothing more waiting (or the peer has gone already)
+    }
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+      Debug("refused a connection whose peer cannot be identified");
+      ::close(fd);
+      continue;
+    }
+    if (peer.uid != options_.expectedPeerUid) {
+      Debug(fmt::format("refused a connection from uid {} (pid {})", peer.uid, peer.pid));
+      ::close(fd);
+      continue;
+    }
+    if (connections.size() >= kMaxOpenConnections) {
+      // The oldest is the one that has had the most time; the vector is in order of acceptance.
+      Debug("dropped the oldest unfinished connection: too many at once");
+      ::close(connections.front().fd);
+      connections.erase(connections.begin());
+    }
+    connections.push_back({fd, GetClock().SteadyNow() + options_.receiveTimeout, {}, 4});
   }
 }
 
-void ActivationListener::Serve(int connection) {
-  ucred peer{};
-  socklen_t size = sizeof(peer);
-  if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
-    Debug("refused a connection whose peer cannot be identified");
-    return;
+bool ActivationListener::Read(Connection& c) {
+  for (;;) {
+    const std::size_t before = c.bytes.size();
+    c.bytes.resize(c.expected);
+    const ssize_t n = ::recv(c.fd, c.bytes.data() + before, c.expected - before, MSG_DONTWAIT);
+    if (n < 0) {
+      c.bytes.resize(before);
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    }
+    if (n <= 0) {
+      c.bytes.resize(before);
+      Debug(c.expected == 4 ? "dropped a connection that sent no complete message"
+                            : "dropped a malformed activation message: truncated");
+      return false;
+    }
+    c.bytes.resize(before + static_cast<std::size_t>(n));
+    if (c.bytes.size() < c.expected) continue;
+    if (c.expected == 4) {
+      const std::uint32_t length = GetU32(c.bytes.data());
+      if (length == 0 || length > kMaxActivationMessageBytes) {
+        Debug(fmt::format("dropped a malformed activation message: length {} out of bounds", length));
+        return false;
+      }
+      c.expected = 4 + static_cast<std::size_t>(length);
+      continue;
+    }
+    Answer(c);
+    return false;
   }
-  if (peer.uid != options_.expectedPeerUid) {
-    Debug(fmt::format("refused a connection from uid {} (pid {})", peer.uid, peer.pid));
-    return;
-  }
-  timeval timeout{};
-  timeout.tv_sec = static_cast<time_t>(options_.receiveTimeout.count() / 1000);
-  timeout.tv_usec = static_cast<suseconds_t>((options_.receiveTimeout.count() % 1000) * 1000);
-  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+}
 
-  std::uint8_t header[4];
-  if (!ReadAll(connection, header, sizeof(header))) {
-    Debug("dropped a connection that sent no complete message");
-    return;
-  }
-  const std::uint32_t length = GetU32(header);
-  if (length == 0 || length > kMaxActivationMessageBytes) {
-    Debug(fmt::format("dropped a malformed activation message: length {} out of bounds", length));
-    return;
-  }
-  std::vector<std::uint8_t> payload(length);
-  if (!ReadAll(connection, payload.data(), payload.size())) {
-    Debug("dropped a malformed activation message: truncated");
-    return;
-  }
+void ActivationListener::Answer(Connection& c) {
   std::string reason;
-  auto message = DecodeActivationMessage(payload, &reason);
+  auto message = DecodeActivationMessage(std::span<const std::uint8_t>(c.bytes).subspan(4), &reason);
   if (!message) {
     Debug("dropped a malformed activation message: " + reason);
     return;
@@ -303,17 +438,44 @@ void ActivationListener::Serve(int connection) {
     Debug("dropped an activation message for another key");
     return;
   }
-  if (options_.printStatusLines) {
-    const std::string line =
-        fmt::format("korvo: activation received ({}): {}\n", ToUtf8(ActivationKindName(message->arguments->Kind())),
-                    DescribeActivation(*message->arguments));
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+  std::unique_lock lock(deliveries_->mutex);
+  if (deliveries_->queue.size() >= kMaxWaitingDeliveries) {
+    lock.unlock();
+    Debug("refused an activation: too many are waiting to be delivered");
+    return;
   }
+  // A sender that has given up (its wait ended, or it was stopped) can no longer take the
+  // acknowledgement: its activation is lost, as it was told, and must not be acted on later.
   std::uint8_t ack[4];
   PutU32(ack, static_cast<std::uint32_t>(S_OK));
-  if (!WriteAll(connection, ack, sizeof(ack))) Debug("the sender left before the acknowledgement");
-  receiver_(std::move(message->arguments));
+  if (::send(c.fd, ack, sizeof(ack), MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof(ack))) {
+    lock.unlock();
+    Debug("dropped an activation whose sender left before its acknowledgement");
+    return;
+  }
+  deliveries_->queue.push_back(std::move(message->arguments));
+  lock.unlock();
+  deliveries_->ready.notify_one();
+}
+
+void ActivationListener::Deliver() {
+  for (;;) {
+    std::shared_ptr<AppActivationArguments> arguments;
+    {
+      std::unique_lock lock(deliveries_->mutex);
+      deliveries_->ready.wait(lock, [&] { return deliveries_->stop || !deliveries_->queue.empty(); });
+      if (deliveries_->stop) return;
+      arguments = std::move(deliveries_->queue.front());
+      deliveries_->queue.pop_front();
+    }
+    if (options_.printStatusLines) {
+      const std::string line = fmt::format("korvo: activation received ({}): {}\n",
+                                           ToUtf8(ActivationKindName(arguments->Kind())), DescribeActivation(*arguments));
+      std::fputs(line.c_str(), stderr);
+      std::fflush(stderr);
+    }
+    receiver_(std::move(arguments));
+  }
 }
 
 void SendActivationToKeyOwner(const std::filesystem::path& folder, std::wstring_view key,

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -15,15 +16,23 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/ActivationArguments.h"
+#include "platform/Clock.h"
 
 namespace pal {
 
-// $XDG_RUNTIME_DIR/korvo-instances when XDG_RUNTIME_DIR names an existing absolute folder, else
-// DataRoot()/instances; created with mode 0700. A folder of another user, or one that is not a folder,
-// is refused with HResultError(E_ACCESSDENIED); one of ours with a wider mode is narrowed to 0700.
+// The folder of one data root's keys: $XDG_RUNTIME_DIR/korvo-instances/<DataRootTag(DataRoot())> when
+// XDG_RUNTIME_DIR names an existing absolute folder, else DataRoot()/instances; both levels are created
+// with mode 0700. Separate data roots are separate instances. A folder of another user, or one that is
+// not a folder, is refused with HResultError(E_ACCESSDENIED); one of ours with a wider mode is narrowed
+// to 0700. Throws DataRoot's error when there is no data root.
 std::filesystem::path InstanceFolder();
+
+// The name that stands for a data root among the folders of XDG_RUNTIME_DIR: a hash of its absolute,
+// canonical path.
+std::string DataRootTag(const std::filesystem::path& dataRoot);
 
 // The name stem of a key's socket ("<stem>.sock") and lock file ("<stem>.lock"): a hash of the key in
 // hex, so that no key text can name a path outside the folder or exceed a socket address.
@@ -53,30 +62,41 @@ class KeyOwnership {
 // The process id that the key's owner wrote into its lock file, or 0 when there is none to read.
 std::uint32_t ReadKeyOwnerProcessId(const std::filesystem::path& folder, std::wstring_view key);
 
-// The owner's side. It binds the key's socket (replacing a dead owner's) and accepts on its own thread.
-// Each connection must come from the expected uid (SO_PEERCRED) and carry one bounded, valid message for
-// this key; anything else is dropped with a debugger line. A valid one gets a status line on standard
-// error (when asked for), then the acknowledgement, then goes to the receiver on the listener's thread.
+// The owner's side. It binds the key's socket (replacing a dead owner's) and serves every connection at
+// once on its own thread, so that no peer, idle or slow, delays another. Each connection must come from
+// the expected uid (SO_PEERCRED) and carry one bounded, valid message for this key within the receive
+// limit, counted from its acceptance to its last byte; anything else is dropped with a debugger line. A
+// valid one is acknowledged, and only once the acknowledgement is written (its sender still waits for
+// it) does it count as received: then a status line goes to standard error (when asked for) and the
+// receiver gets it, in order of receipt, on the listener's delivery thread. Time is the process clock's.
 class ActivationListener {
  public:
   using Receiver = std::function<void(std::shared_ptr<AppActivationArguments>)>;
   struct Options {
     uid_t expectedPeerUid;
-    std::chrono::milliseconds receiveTimeout{5000};  // a stalled sender cannot hold the owner longer
+    std::chrono::milliseconds receiveTimeout{5000};  // for the whole message, whatever the sender's pace
     bool printStatusLines = true;
   };
   static Options DefaultOptions();
 
   // Throws HResultError when the socket cannot be bound.
   ActivationListener(std::unique_ptr<KeyOwnership> ownership, std::wstring key, Receiver receiver, Options options);
-  // Stops accepting and releases the key (the process's own listener is never destroyed).
+  // Stops accepting, drops what was not delivered yet and releases the key (the process's own listener
+  // is never destroyed).
   ~ActivationListener();
   ActivationListener(const ActivationListener&) = delete;
   ActivationListener& operator=(const ActivationListener&) = delete;
 
  private:
+  struct Connection;
+  struct Deliveries;
+
   void Run();
-  void Serve(int connection);
+  void Accept(std::vector<Connection>& connections);
+  // False once the connection is done with (answered or dropped).
+  bool Read(Connection& connection);
+  void Answer(Connection& connection);
+  void Deliver();
 
   std::unique_ptr<KeyOwnership> ownership_;
   std::wstring key_;
@@ -85,7 +105,11 @@ class ActivationListener {
   int listenFd_ = -1;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::unique_ptr<Deliveries> deliveries_;
+  std::unique_ptr<ClockWaker> clockWaker_;
   std::thread thread_;
+  std::thread deliveryThread_;
 };
 
 // The sender's side: delivers one activation to the key's owner and returns once the owner has

@@ -1,5 +1,6 @@
 // The places of our JSON files' error lines are JSON pointers; a member name becomes one reference
-// token of such a pointer ("~" as "~0", "/" as "~1"). Pure function.
+// token of such a pointer ("~" as "~0", "/" as "~1"), escaped and cut short like every piece of input
+// that an error line quotes (JsonInput.h). Pure function.
 #pragma once
 
 #include <string>
@@ -7,17 +8,6 @@
 
 namespace pal {
 
-inline std::string JsonPointerToken(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
-}
+std::string JsonPointerToken(std::string_view key);
 
 }  // namespace pal

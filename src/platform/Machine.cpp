@@ -1,6 +1,8 @@
 #include "platform/Machine.h"
 
 #include <cstdlib>
+
+#include "platform/Errors.h"
 #include <mutex>
 
 namespace pal {
@@ -30,14 +32,19 @@ ScopedMachine::~ScopedMachine() { InstallMachine(previous_); }
 
 std::filesystem::path DataRoot() {
   std::filesystem::path root;
-  if (const char* data = std::getenv("KORVO_DATA"); data != nullptr && *data != '\0') {
+  const char* data = std::getenv("KORVO_DATA");
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (data != nullptr && *data != '\0') {
     root = data;
-  } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+  } else if (xdg != nullptr && xdg[0] == '/') {  // a relative one is invalid and ignored (XDG base directories)
     root = std::filesystem::path(xdg) / "korvo";
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+  } else if (home != nullptr && *home != '\0') {
     root = std::filesystem::path(home) / ".local" / "share" / "korvo";
   } else {
-    root = std::filesystem::temp_directory_path() / "korvo";
+    // A folder shared by every user of the machine would mix their settings and instances.
+    throw HResultError(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                       L"no folder for the program's data: set KORVO_DATA, XDG_DATA_HOME (an absolute path) or HOME");
   }
   std::error_code ec;
   std::filesystem::create_directories(root, ec);

@@ -53,6 +53,12 @@ struct TokenDescription {
   DWORD elevationQueryError = 0;    // non-zero: the elevation query fails with this Win32 error
 };
 
+// The user that the process token names (TokenUser), in the SID's text form.
+struct UserDescription {
+  std::wstring sid = L"S-1-5-21-3105412736-1842087126-2750364911-1001";
+  DWORD queryError = 0;  // non-zero: the token's user query fails with this Win32 error
+};
+
 // What the COM calls of the program entry answer; a failure code makes that call fail.
 struct ComDescription {
   HRESULT mtaUsage = S_OK;             // CoIncrementMTAUsage
@@ -89,6 +95,8 @@ struct UiDescription {
   // The bounds that a new window starts with.
   float windowWidth = 1280;
   float windowHeight = 800;
+  // Words run in order after the launch, as if typed on the terminal (see ui/TerminalWords.h).
+  std::vector<std::wstring> steps;
 };
 
 struct Machine {
@@ -111,6 +119,9 @@ struct Machine {
 
   // --- Process token, COM, module loader and Direct3D devices ---
   TokenDescription token;
+  UserDescription user;
+  // When set, the program-data known folder (SHGetKnownFolderPath) cannot be had: the query fails with it.
+  std::optional<HRESULT> programDataFailure;
   ComDescription com;
   // Libraries that fail to load, with the loader's Win32 error (every other library loads).
   std::map<std::wstring, DWORD> libraryLoadErrors;
@@ -177,8 +188,9 @@ class ScopedMachine {
 // with display name "Korvo", WebView2 and the Media Feature Pack present, no older media product.
 Machine DefaultMachine();
 
-// The folder for settings, program data, sockets and logs: KORVO_DATA, else $XDG_DATA_HOME/korvo,
-// else ~/.local/share/korvo. Created on first use.
+// The folder for settings, program data, sockets and logs: KORVO_DATA, else $XDG_DATA_HOME/korvo (when
+// absolute), else ~/.local/share/korvo. Created on first use. Without any of them, throws
+// HResultError(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) with a message that says what to set.
 std::filesystem::path DataRoot();
 
 }  // namespace pal

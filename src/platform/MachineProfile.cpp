@@ -4,12 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "platform/ResourceFile.h"
 #include "platform/Text.h"
+#include "platform/JsonInput.h"
 #include "platform/JsonPointer.h"
 
 namespace pal {
@@ -23,23 +22,16 @@ void ReadProcessAndDeviceSections(const ProfileReader& root, Machine& m);
 // MachineProfileShell.cpp: the processor fields of "os"; the sections "namedObjects", "launcher", "jumpList".
 void ReadOsProcessor(const ProfileReader& os, OsDescription& description);
 void ReadShellSections(const ProfileReader& root, Machine& m);
+// MachineProfileAccount.cpp: the sections "user" and "programData".
+void ReadAccountSections(const ProfileReader& root, Machine& m);
 
-namespace {
-
-std::string Describe(const nlohmann::ordered_json& node) {
-  std::string text = node.dump();
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  return fmt::format("{} {}", node.type_name(), text);
-}
-
-}  // namespace
 
 ProfileReader::ProfileReader(const nlohmann::ordered_json& node, std::string file, std::string pointer)
     : node_(&node), file_(std::move(file)), pointer_(std::move(pointer)) {}
 
 void ProfileReader::Fail(std::string_view expected) const {
   throw ProfileError(fmt::format("machine profile {}: at {}: expected {}, found {}", file_,
-                                 pointer_.empty() ? "/" : pointer_, expected, Describe(*node_)));
+                                 pointer_.empty() ? "/" : pointer_, expected, DescribeJson(*node_)));
 }
 
 void ProfileReader::ExpectObject() const {
@@ -60,6 +52,12 @@ ProfileReader ProfileReader::Child(std::string_view key) const {
   auto it = node_->find(key);
   if (it == node_->end()) Fail(fmt::format("a member \"{}\"", key));
   return ProfileReader(*it, file_, pointer_ + "/" + JsonPointerToken(key));
+}
+
+void ProfileReader::ForEachMember(const std::function<void(const std::string&, const ProfileReader&)>& visit) const {
+  ExpectObject();
+  for (auto it = node_->begin(); it != node_->end(); ++it)
+    visit(it.key(), ProfileReader(it.value(), file_, pointer_ + "/" + JsonPointerToken(it.key())));
 }
 
 ProfileReader ProfileReader::Element(std::size_t index) const {
@@ -92,22 +90,33 @@ bool ProfileReader::AsBool() const {
 }
 
 std::uint32_t ProfileReader::AsUInt32() const {
-  if (!node_->is_number_unsigned() || node_->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
-    Fail("an unsigned 32-bit number");
-  return static_cast<std::uint32_t>(node_->get<std::uint64_t>());
+  const auto v = JsonInteger<std::uint32_t>(*node_);
+  if (!v) Fail("an unsigned 32-bit number");
+  return *v;
 }
 
 std::uint16_t ProfileReader::AsUInt16() const {
-  if (!node_->is_number_unsigned() || node_->get<std::uint64_t>() > 0xFFFF) Fail("an unsigned 16-bit number");
-  return static_cast<std::uint16_t>(node_->get<std::uint64_t>());
+  const auto v = JsonInteger<std::uint16_t>(*node_);
+  if (!v) Fail("an unsigned 16-bit number");
+  return *v;
 }
 
 std::int32_t ProfileReader::AsInt32() const {
-  if (!node_->is_number_integer()) Fail("a 32-bit integer");
-  const auto v = node_->get<std::int64_t>();
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    Fail("a 32-bit integer");
-  return static_cast<std::int32_t>(v);
+  const auto v = JsonInteger<std::int32_t>(*node_);
+  if (!v) Fail("a 32-bit integer");
+  return *v;
+}
+
+std::optional<std::int32_t> ProfileReader::TryResultCode() const {
+  if (node_->is_string()) {
+    const auto& text = node_->get_ref<const std::string&>();
+    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') ||
+        text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
+      return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::stoul(text.substr(2), nullptr, 16)));
+  }
+  if (const auto u = JsonInteger<std::uint32_t>(*node_)) return static_cast<std::int32_t>(*u);
+  return JsonInteger<std::int32_t>(*node_);
 }
 
 double ProfileReader::AsDouble() const {
@@ -175,22 +184,10 @@ void ReadOs(const ProfileReader& r, OsDescription& os) {
 
 // --- Platform probes: registry, system directory, OS version query, WebView2, installer, windows ---
 
-// A result code as a signed 32-bit number or as hex text ("0x80070002").
 std::int32_t ReadResultCode(const ProfileReader& r) {
-  const char* expected = "a result code (a 32-bit number or hex text such as \"0x80070002\")";
-  if (r.Node().is_string()) {
-    const auto& text = r.Node().get_ref<const std::string&>();
-    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') ||
-        text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
-      r.Fail(expected);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::stoul(text.substr(2), nullptr, 16)));
-  }
-  if (r.Node().is_number_unsigned() && r.Node().get<std::uint64_t>() <= 0xFFFFFFFFu)
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(r.Node().get<std::uint64_t>()));
-  if (r.Node().is_number_integer() && r.Node().get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-      r.Node().get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max())
-    return static_cast<std::int32_t>(r.Node().get<std::int64_t>());
-  r.Fail(expected);
+  const auto code = r.TryResultCode();
+  if (!code) r.Fail("a result code (a 32-bit number or hex text such as \"0x80070002\")");
+  return *code;
 }
 
 bool IsBracedGuid(std::wstring_view text) {
@@ -240,8 +237,9 @@ RegistryValueData ReadRegistryValue(const ProfileReader& r) {
   } else if (name == L"REG_QWORD") {
     v.type = REG_QWORD;
     auto value = r.Child("value");
-    if (!value.Node().is_number_unsigned()) value.Fail("an unsigned 64-bit number");
-    v.number = value.Node().get<std::uint64_t>();
+    const auto number = JsonInteger<std::uint64_t>(value.Node());
+    if (!number) value.Fail("an unsigned 64-bit number");
+    v.number = *number;
   } else if (name == L"REG_BINARY" || name == L"REG_NONE") {
     v.type = name == L"REG_BINARY" ? REG_BINARY : REG_NONE;
     if (r.Has("value")) v.bytes = ReadHexBytes(r.Child("value"));
@@ -265,16 +263,15 @@ void ReadProbes(const ProfileReader& root, Machine& m) {
     auto registry = root.Child("registry");
     registry.ExpectObject();
     m.registry.clear();
-    for (auto it = registry.Node().begin(); it != registry.Node().end(); ++it) {
-      auto key = registry.Child(it.key());
-      const std::wstring path = FromUtf8(it.key());
+    registry.ForEachMember([&](const std::string& name, const ProfileReader& key) {
+      const std::wstring path = FromUtf8(name);
       CheckRegistryKeyPath(key, path);
-      key.ExpectObject();
       RegistryKeyValues values;
-      for (auto v = key.Node().begin(); v != key.Node().end(); ++v)
-        values[FromUtf8(v.key())] = ReadRegistryValue(key.Child(v.key()));
+      key.ForEachMember([&](const std::string& valueName, const ProfileReader& value) {
+        values[FromUtf8(valueName)] = ReadRegistryValue(value);
+      });
       m.registry[path] = std::move(values);
-    }
+    });
   }
   if (root.Has("systemDirectory")) m.systemDirectory = root.Child("systemDirectory").AsString();
   if (root.Has("systemDirectoryFiles")) {
@@ -321,8 +318,9 @@ void ReadProbes(const ProfileReader& root, Machine& m) {
       if (p.Has("properties")) {
         auto props = p.Child("properties");
         props.ExpectObject();
-        for (auto it = props.Node().begin(); it != props.Node().end(); ++it)
-          product.properties[FromUtf8(it.key())] = props.Child(it.key()).AsString();
+        props.ForEachMember([&](const std::string& name, const ProfileReader& value) {
+          product.properties[FromUtf8(name)] = value.AsString();
+        });
       }
       m.installerProducts.push_back(std::move(product));
     }
@@ -369,14 +367,15 @@ void ReadProbes(const ProfileReader& root, Machine& m) {
 }
 
 void ReadUi(const ProfileReader& r, UiDescription& ui) {
-  r.OnlyKeys({"dialogAnswer", "dialogAnswers", "windowWidth", "windowHeight"});
+  r.OnlyKeys({"dialogAnswer", "dialogAnswers", "windowWidth", "windowHeight", "steps"});
   ui.dialogAnswer = r.String("dialogAnswer", ui.dialogAnswer);
   if (r.Has("dialogAnswers")) {
     auto answers = r.Child("dialogAnswers");
     answers.ExpectObject();
     ui.dialogAnswers.clear();
-    for (auto it = answers.Node().begin(); it != answers.Node().end(); ++it)
-      ui.dialogAnswers[FromUtf8(it.key())] = answers.Child(it.key()).AsString();
+    answers.ForEachMember([&](const std::string& title, const ProfileReader& answer) {
+      ui.dialogAnswers[FromUtf8(title)] = answer.AsString();
+    });
   }
   for (auto [key, field] : {std::pair{"windowWidth", &ui.windowWidth}, std::pair{"windowHeight", &ui.windowHeight}}) {
     if (!r.Has(key)) continue;
@@ -384,8 +383,31 @@ void ReadUi(const ProfileReader& r, UiDescription& ui) {
     if (value.AsDouble() <= 0 || value.AsDouble() > 100000) value.Fail("a size from 1 to 100000");
     *field = static_cast<float>(value.AsDouble());
   }
+  if (r.Has("steps")) {
+    constexpr std::size_t kMostSteps = 1000, kLongestStep = 4096;  // a typed line is cut at 4096 too
+    auto steps = r.Child("steps");
+    steps.ExpectArray();
+    if (steps.Node().size() > kMostSteps) steps.Fail("a list of at most 1000 steps");
+    ui.steps.clear();
+    for (std::size_t i = 0; i < steps.Node().size(); ++i) {
+      auto step = steps.Element(i);
+      ui.steps.push_back(step.AsString());
+      if (ui.steps.back().size() > kLongestStep) step.Fail("a step of at most 4096 characters");
+    }
+  }
 }
 
+// Objects merge key by key, at every depth; anything else replaces what was there. The base is the
+// default machine's small section, so this stays linear in the profile.
+void OverlayJson(nlohmann::ordered_json& base, const nlohmann::ordered_json& over) {
+  for (auto it = over.begin(); it != over.end(); ++it) {
+    const auto found = base.find(it.key());
+    if (found != base.end() && found->is_object() && it->is_object()) OverlayJson(*found, *it);
+    else base[it.key()] = *it;
+  }
+}
+
+// The document's nesting is bounded, so copying a section of it is too.
 void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir, Machine& m) {
   root.OnlyKeys({"description", "os", "package", "packageFullNameQueryResult", "userPackages", "stringTable",
                  "moduleFileName", "resourcesFile", "ui", "framework",
@@ -395,13 +417,17 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
                  // process token, COM, loader, Direct3D devices
                  "token", "com", "libraryLoadErrors", "direct3d",
                  // named objects, launcher, jump list
-                 "namedObjects", "launcher", "jumpList"});
+                 "namedObjects", "launcher", "jumpList",
+                 "user", "programData"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
+  // Like every other section, it overlays the one of the machine below it, key by key.
   if (root.Has("framework")) {
     auto section = root.Child("framework");
     section.ExpectObject();
-    m.frameworkSection = std::make_shared<const nlohmann::ordered_json>(section.Node());
+    auto merged = m.frameworkSection ? *m.frameworkSection : nlohmann::ordered_json::object();
+    OverlayJson(merged, section.Node());
+    m.frameworkSection = std::make_shared<const nlohmann::ordered_json>(std::move(merged));
     m.frameworkSectionFile = root.File();
   }
   if (root.Has("description")) root.Child("description").AsString();
@@ -430,15 +456,13 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
     auto table = root.Child("stringTable");
     table.ExpectObject();
     m.stringTable.clear();
-    for (auto it = table.Node().begin(); it != table.Node().end(); ++it) {
-      auto entry = table.Child(it.key());
-      const std::string& key = it.key();
+    table.ForEachMember([&](const std::string& key, const ProfileReader& entry) {
       if (key.empty() || key.size() > 5 || key.find_first_not_of("0123456789") != std::string::npos ||
           std::stoul(key) > 65535)
         throw ProfileError(fmt::format("machine profile {}: at {}: expected a string id from 0 to 65535 as key",
                                        table.File(), entry.Pointer()));
       m.stringTable[static_cast<std::uint32_t>(std::stoul(key))] = entry.AsString();
-    }
+    });
   }
   if (root.Has("moduleFileName")) m.moduleFileName = root.Child("moduleFileName").AsString();
   if (root.Has("resourcesFile")) {
@@ -448,23 +472,17 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
   ReadProbes(root, m);
   ReadProcessAndDeviceSections(root, m);
   ReadShellSections(root, m);
+  ReadAccountSections(root, m);
 }
 
 Machine Parse(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir, Machine m) {
-  nlohmann::ordered_json doc;
+  std::shared_ptr<const nlohmann::ordered_json> doc;
   try {
-    doc = nlohmann::ordered_json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    // Turn the byte offset into a line and column a person can find.
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') ++line, column = 1;
-      else ++column;
-    }
-    throw ProfileError(fmt::format("machine profile {}: at line {}, column {}: expected well-formed JSON ({})",
-                                   fileName, line, column, e.what()));
+    doc = std::make_shared<const nlohmann::ordered_json>(ParseJsonInput(text));
+  } catch (const JsonInputError& e) {
+    throw ProfileError(fmt::format("machine profile {}: {}", fileName, e.what()));
   }
-  ReadProfile(ProfileReader(doc, fileName), baseDir, m);
+  ReadProfile(ProfileReader(*doc, fileName), baseDir, m);
   return m;
 }
 
@@ -482,12 +500,16 @@ Machine ParseMachineProfile(std::string_view text, const std::string& fileName, 
   return Parse(text, fileName, baseDir, DefaultMachine());
 }
 
+Machine ParseMachineProfile(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir,
+                            Machine base) {
+  return Parse(text, fileName, baseDir, std::move(base));
+}
+
 Machine LoadMachineProfile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ProfileError(fmt::format("machine profile {}: cannot be read: expected a readable JSON file", file.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseMachineProfile(text.str(), file.string(), file.parent_path());
+  std::string expected;
+  const auto text = ReadJsonFile(file, &expected);
+  if (!text) throw ProfileError(fmt::format("machine profile {}: cannot be read: expected {}", file.string(), expected));
+  return ParseMachineProfile(*text, file.string(), file.parent_path());
 }
 
 void LoadMachineForProcess() {

@@ -34,6 +34,8 @@ class ProfileReader {
   bool Has(std::string_view key) const;
   ProfileReader Child(std::string_view key) const;   // the key must be present
   ProfileReader Element(std::size_t index) const;
+  // Each member of this object in the file's order (looking each one up by name would take a search).
+  void ForEachMember(const std::function<void(const std::string& key, const ProfileReader& value)>& visit) const;
 
   void ExpectObject() const;
   void ExpectArray() const;
@@ -46,6 +48,8 @@ class ProfileReader {
   std::int32_t AsInt32() const;
   std::uint16_t AsUInt16() const;
   double AsDouble() const;
+  // A result code: a number in the signed or unsigned 32-bit range, or hex text such as "0x80070002".
+  std::optional<std::int32_t> TryResultCode() const;
   PackageVersion AsPackageVersion() const;  // "Major.Minor.Build.Revision"
 
   // Optional members: the value when present, the fallback when absent.
@@ -64,6 +68,9 @@ class ProfileReader {
 // Parses a profile text onto the default machine (absent sections keep their default values).
 // fileName names the source in error lines; relative paths in the profile resolve against baseDir.
 Machine ParseMachineProfile(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir);
+// The same onto another machine.
+Machine ParseMachineProfile(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir,
+                            Machine base);
 Machine LoadMachineProfile(const std::filesystem::path& file);
 
 // What the programs call first: the profile named by KORVO_MACHINE, else the default machine; installs

@@ -9,22 +9,10 @@
 
 namespace pal {
 
-// A result code: "0x8007007E" (up to eight hex digits) or a number in the signed or unsigned 32-bit range.
 HRESULT ReadHr(const ProfileReader& r) {
-  const char* expected = "a result code (\"0x8007007E\" or a 32-bit number)";
-  const auto& node = r.Node();
-  if (node.is_string()) {
-    const auto& text = node.get_ref<const std::string&>();
-    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') ||
-        text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
-      r.Fail(expected);
-    return MakeHr(static_cast<std::uint32_t>(std::stoul(text.substr(2), nullptr, 16)));
-  }
-  if (node.is_number_unsigned() && node.get<std::uint64_t>() <= 0xFFFFFFFFu)
-    return MakeHr(static_cast<std::uint32_t>(node.get<std::uint64_t>()));
-  if (node.is_number_integer() && node.get<std::int64_t>() >= INT32_MIN && node.get<std::int64_t>() <= INT32_MAX)
-    return static_cast<HRESULT>(node.get<std::int64_t>());
-  r.Fail(expected);
+  const auto code = r.TryResultCode();
+  if (!code) r.Fail("a result code (\"0x8007007E\" or a 32-bit number)");
+  return *code;
 }
 
 namespace {
@@ -101,8 +89,9 @@ void ReadProcessAndDeviceSections(const ProfileReader& root, Machine& m) {
     const auto errors = root.Child("libraryLoadErrors");
     errors.ExpectObject();
     m.libraryLoadErrors.clear();
-    for (auto it = errors.Node().begin(); it != errors.Node().end(); ++it)
-      m.libraryLoadErrors[FromUtf8(it.key())] = errors.Child(it.key()).AsUInt32();
+    errors.ForEachMember([&](const std::string& library, const ProfileReader& error) {
+      m.libraryLoadErrors[FromUtf8(library)] = error.AsUInt32();
+    });
   }
   if (root.Has("direct3d")) ReadDirect3D(root.Child("direct3d"), m.direct3d);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/Errors.h"
+#include "platform/Text.h"
 
 namespace pal {
 namespace {
@@ -25,6 +26,11 @@ int g_currentProcessPseudoHandle = 0;
 }  // namespace
 
 void ExitProcess(UINT exitCode) { EndProcess(exitCode); }
+
+void ExitProcessSayingWhy(UINT exitCode, std::wstring_view why) {
+  std::fputs(("korvo: " + ToUtf8(why) + "\n").c_str(), stderr);
+  EndProcess(exitCode);
+}
 
 HANDLE GetCurrentProcess() { return &g_currentProcessPseudoHandle; }
 

@@ -3,11 +3,17 @@
 // first so that no status line is lost. Any thread may call them.
 #pragma once
 
+#include <string_view>
+
 #include "platform/Win32Types.h"
 
 namespace pal {
 
 [[noreturn]] void ExitProcess(UINT exitCode);
+
+// ExitProcess after one line on standard error ("korvo: " and why), for the ends that the platform makes
+// silently but that a person starting the program from a shell must be able to understand.
+[[noreturn]] void ExitProcessSayingWhy(UINT exitCode, std::wstring_view why);
 
 // The pseudo-handle of the current process.
 HANDLE GetCurrentProcess();

@@ -1,5 +1,5 @@
-// The current process token as the machine describes it: today only its elevation type, which the
-// program entry asks before anything else. Thread-agnostic; failures set the thread's last error.
+// The current process token as the machine describes it: its elevation type, which the program entry
+// asks before anything else, and its user (TokenUser). Thread-agnostic; failures set the thread's last error.
 #pragma once
 
 #include "platform/Errors.h"
@@ -13,6 +13,15 @@ enum TOKEN_ELEVATION_TYPE : int {
   TokenElevationTypeDefault = 1,
   TokenElevationTypeFull = 2,
   TokenElevationTypeLimited = 3,
+};
+
+// TokenUser's answer: the user's SID, whose bytes follow the structure in the same buffer.
+struct SID_AND_ATTRIBUTES {
+  void* Sid;
+  DWORD Attributes;
+};
+struct TOKEN_USER {
+  SID_AND_ATTRIBUTES User;
 };
 
 // The pseudo-handle of the current process's token.

@@ -26,3 +26,9 @@ std::shared_ptr<pal::Package> FindPackageForCurrentUser(std::wstring_view name, 
 // Major.Minor.Build.Revision of that package, or empty when the user has none.
 std::wstring GetPackageVersionString(std::wstring_view name, std::wstring_view publisherId);
 std::wstring FormatPackageVersion(const pal::PackageVersion& version);
+
+// The identity name of the process's package (up to its first NUL), or empty without package identity.
+// Defined in PackageNames.cpp, beside IsPackaged for the programs that link only those.
+std::wstring GetCurrentPackageName();
+// Whether that name is exactly "ZelvinInc.Pellund".
+bool IsPellundPackage();

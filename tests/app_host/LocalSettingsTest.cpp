@@ -5,6 +5,7 @@
 #include "platform/PropertyValue.h"
 #include "platform/storage/ApplicationData.h"
 #include "support/TempDataRoot.h"
+#include "support/UiTestSupport.h"
 
 using namespace AppCommon;
 using pal::PropertyValue;
@@ -80,6 +81,7 @@ TEST_F(LocalSettingsTest, AFailingStoreIsRaisedWithItsHresult) {
   pal::Machine m = pal::DefaultMachine();
   m.currentPackage.reset();
   pal::ScopedMachine machine(m);
-  EXPECT_THROW(GetBoolSetting(L"AgreedToEULA"), pal::HResultError);
-  EXPECT_THROW(SetBoolSetting(L"AgreedToEULA", true), pal::HResultError);
+  const pal::HRESULT noPackage = pal::HRESULT_FROM_WIN32(pal::APPMODEL_ERROR_NO_PACKAGE);
+  EXPECT_EQ(testing_support::HrOf([] { GetBoolSetting(L"AgreedToEULA"); }), noPackage);
+  EXPECT_EQ(testing_support::HrOf([] { SetBoolSetting(L"AgreedToEULA", true); }), noPackage);
 }

@@ -94,7 +94,7 @@ class ProgramEntryTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path Folder() const { return root_ / "korvo-instances"; }
+  std::filesystem::path Folder() const { return root_ / "korvo-instances" / DataRootTag(root_ / "data"); }
   bool KeyFileExists() const {
     return std::filesystem::exists(Folder() / (InstanceFileStem(kSingleInstanceKey) + ".lock"));
   }
@@ -114,9 +114,10 @@ TEST_F(ProgramEntryTest, AFullyElevatedProcessEndsWithOneBeforeComAndKey) {
   // A process of its own: the package identity and the key are computed once per process.
   testing_support::InFreshProcess([&] {
     machine_->token.elevationType = 2;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunEntry(), 1u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "korvo: the process runs fully elevated (as administrator); the program does not run elevated\n");
     const auto com = GetComCallRecord();
     EXPECT_EQ(com.mtaUsageIncrements, 0);
     EXPECT_EQ(com.initializeCalls, 0);
@@ -130,9 +131,9 @@ TEST_F(ProgramEntryTest, LimitedAndDefaultTokensGoOn) {
     machine_->currentPackage.reset();  // stop at the next gate
     for (std::uint32_t type : {1u, 3u}) {
       machine_->token.elevationType = type;
-      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
       EXPECT_EQ(RunEntry(), 1u);
-      EXPECT_EQ(testing::internal::GetCapturedStdout(), kIdentityMessage);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), kIdentityMessage);
     }
   });
 }
@@ -142,9 +143,9 @@ TEST_F(ProgramEntryTest, AFailingElevationQueryIsLoggedAndTheLaunchGoesOn) {
   testing_support::InFreshProcess([&] {
     machine_->token.elevationQueryError = ERROR_ACCESS_DENIED;
     machine_->currentPackage.reset();
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunEntry(), 1u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), kIdentityMessage);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kIdentityMessage);
     const auto failures = capture_.Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].hr, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
@@ -161,9 +162,9 @@ TEST_F(ProgramEntryTest, WithoutPackageIdentityOneMessageAndExitOneAndNoKey) {
     machine_->currentPackage.reset();
     bool started = false;
     SetStart([&](auto) { started = true; });
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunEntry(), 1u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), kIdentityMessage);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kIdentityMessage);
     EXPECT_FALSE(KeyFileExists());
     EXPECT_FALSE(started);
   });
@@ -174,14 +175,14 @@ TEST_F(ProgramEntryTest, WithoutTheProductNameNoMessageAndAFailureAtMainLine48) 
   testing_support::InFreshProcess([&] {
     machine_->currentPackage.reset();
     machine_->stringTable.clear();
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     try {
       RunEntry();
       ADD_FAILURE() << "the entry went on";
     } catch (const HResultError& e) {
       EXPECT_EQ(e.code(), HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const auto failures = capture_.Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].file, "main");
@@ -294,6 +295,7 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
     }
     EXPECT_EQ(exitCode.get(), 0u);
     EXPECT_GE(advanced, Milliseconds(10'000));
+    EXPECT_LE(advanced, Milliseconds(10'100));
     EXPECT_FALSE(started);
     // The redirect still waits on the thread pool; closing the silent owner fails it, and it records that.
     ::close(silent);
@@ -307,6 +309,7 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
 TEST_F(ProgramEntryTest, WaitForRedirectEndsWhenSignalledOrAfterTenSeconds) {
   auto signalled = std::make_shared<Win32Event>(false, true);
   WaitForRedirect(signalled);  // returns at once
+  EXPECT_TRUE(capture_.DebugOutput().empty());
 
   auto clock = std::make_shared<ManualClock>();
   ScopedClock scopedClock(clock);
@@ -316,6 +319,12 @@ TEST_F(ProgramEntryTest, WaitForRedirectEndsWhenSignalledOrAfterTenSeconds) {
     WaitForRedirect(never);
     return clock->SteadyNow();
   });
-  while (waited.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) clock->Advance(Milliseconds(250));
-  EXPECT_GE(waited.get() - begin, Milliseconds(10'000));
+  // Not a moment before 10 s on the process clock, and not a moment after.
+  clock->Advance(Milliseconds(9'999));
+  EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  clock->Advance(Milliseconds(1));
+  ASSERT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(waited.get() - begin, Milliseconds(10'000));
+  // The timeout is told to whoever follows the diagnostics.
+  EXPECT_THAT(capture_.DebugOutput(), testing::ElementsAre(testing::HasSubstr(L"did not take the activation within 10 seconds")));
 }

@@ -23,6 +23,21 @@ std::string ErrorOf(const std::string& json) {
 }
 }  // namespace
 
+TEST(FrameworkProfile, AProfilesSectionOverlaysTheOneBelowKeyByKey) {
+  const auto below = pal::ParseMachineProfile(
+      R"({"framework": {"trace": true, "services": {"startDelayMs": 250}, "localSettings": {"a": true}}})", "below.json", {});
+  const auto p = ReadFrameworkProfile(pal::ParseMachineProfile(
+      R"({"framework": {"services": {"stopDelayMs": 5}, "localSettings": {"b": 1}}})", "test.json", {}, below));
+  EXPECT_TRUE(p.trace);
+  EXPECT_EQ(p.startDelayMs, 250);
+  EXPECT_EQ(p.stopDelayMs, 5);
+  EXPECT_EQ(p.localSettings.size(), 2u);
+}
+
+TEST(FrameworkProfile, TheDefaultMachineLeavesTheTraceOff) {
+  EXPECT_FALSE(ReadFrameworkProfile(pal::DefaultMachine()).trace);
+}
+
 TEST(FrameworkProfile, ReadsEverySetting) {
   const auto p = Read(R"({"framework": {
     "trace": true, "agentStatus": 3,
@@ -89,6 +104,15 @@ TEST(FrameworkProfile, AMalformedSectionGetsTheProfilesOneLineError) {
       {R"({"framework": []})", "machine profile test.json: at /framework: expected an object, found array []"},
       {R"({"ui": {"windowWidth": 0}})",
        "machine profile test.json: at /ui/windowWidth: expected a size from 1 to 100000, found number 0"},
+      // Numbers near 2^64 once wrapped to -1: a start that never ends, a failure that is no failure.
+      {R"({"framework": {"services": {"stopDelayMs": 18446744073709551615}}})",
+       "machine profile test.json: at /framework/services/stopDelayMs: expected a 32-bit integer, found number "
+       "18446744073709551615"},
+      {R"({"framework": {"player": {"stopFailure": 18446744073709551615}}})",
+       R"(machine profile test.json: at /framework/player/stopFailure: expected an HRESULT: null, a number or a text such as "0x80004005", found number 18446744073709551615)"},
+      {R"({"framework": {"activities": [{"reason": 18446744073709551615}]}})",
+       "machine profile test.json: at /framework/activities/0/reason: expected a 32-bit integer, found number "
+       "18446744073709551615"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.json), c.error) << c.json;
   // A misspelt member is named, not ignored.

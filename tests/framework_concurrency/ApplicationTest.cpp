@@ -38,6 +38,7 @@ class ApplicationTest : public testing::Test {
     Vexa::StandIn::RegisterFramework();
     Vexa::StandIn::Configure({});
   }
+  void TearDown() override { Application::ReleaseForTesting(); }
   TestTerminal terminal_;
 };
 
@@ -74,8 +75,11 @@ TEST_F(ApplicationTest, StartRunsTheCallbackAndTheLoopOnTheCallingThreadUntilExi
                                               "work during shutdown", "returned"}));
   EXPECT_EQ(DispatcherQueue::GetForCurrentThread(), nullptr) << "the UI queue is gone after Start";
   EXPECT_EQ(ApplicationDispatcherQueue(), nullptr);
+  // The platform still holds the application object: it lives until the process ends.
+  const std::weak_ptr<TestApp> weak = app;
   app.reset();
-  EXPECT_EQ(Application::Current(), nullptr);
+  EXPECT_EQ(Application::Current(), weak.lock());
+  EXPECT_FALSE(weak.expired());
 }
 
 TEST_F(ApplicationTest, AFailingCallbackStopsTheStartWithItsCode) {
@@ -162,6 +166,26 @@ TEST_F(ApplicationTest, CtrlCOrSigtermAndCloseTypedOnTheTerminalAskTheMainWindow
   EXPECT_TRUE(terminal.Printed(L"close requested (SIGTERM)"));
   EXPECT_TRUE(terminal.Printed(L"(type \"close\" to close the main window)"));
   EXPECT_TRUE(terminal.Printed(L"close requested (\"close\" typed on the terminal)"));
+  }
+  ::close(pipeFds[1]);
+  ::close(pipeFds[0]);
+}
+
+TEST_F(ApplicationTest, AWordTypedWhileNoWindowIsOpenGetsAHintThatFitsThatState) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  {
+  TestTerminal terminal(true, pipeFds[0]);
+  Application::Start([&] {
+    Application::Make<TestApp>([&](TestApp&) {
+      const char text[] = "hello\nclose\n";
+      ASSERT_EQ(::write(pipeFds[1], text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+    });
+    return S_OK;
+  });
+  EXPECT_TRUE(terminal.Printed(L"(no window is open: type \"close\" or press Ctrl-C to end the program)"));
+  EXPECT_FALSE(terminal.Printed(L"(type \"close\" to close the main window)"));
+  EXPECT_TRUE(terminal.Printed(L"application: exiting"));
   }
   ::close(pipeFds[1]);
   ::close(pipeFds[0]);

@@ -85,3 +85,20 @@ TEST_F(ServicesAsyncTest, AFailingPlayerStopCompletesWithItsError) {
   EXPECT_EQ(stopped.get(), pal::AsyncStatus::Error);
   EXPECT_EQ(testing_support::HrOf([&] { stop.GetResults(); }), pal::E_ABORT);
 }
+
+TEST_F(ServicesAsyncTest, ASlowPlayerStopCompletesWhenTheClockHasMovedOn) {
+  auto clock = std::make_shared<pal::ManualClock>();
+  pal::ScopedClock scoped(clock);
+  Vexa::StandIn::FrameworkProfile profile;
+  profile.nowPlaying = true;
+  profile.playerStopDelayMs = 2000;
+  Vexa::StandIn::Configure(profile);
+  auto stop = Player::GetPlayer()->StopPlaybackAsync();
+  auto stopped = Finished(stop);
+  ASSERT_TRUE(clock->WaitForSleeper());
+  clock->Advance(pal::Milliseconds(1999));
+  EXPECT_NE(stop.Status(), pal::AsyncStatus::Completed);
+  clock->Advance(pal::Milliseconds(1));
+  ASSERT_TRUE(testing_support::Ready(stopped));
+  EXPECT_EQ(stopped.get(), pal::AsyncStatus::Completed);
+}

@@ -7,6 +7,7 @@
 
 #include "framework/standin/StandIn.h"
 #include "korvo/RuntimeClasses.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/CoreApplication.h"
 #include "support/TempDataRoot.h"
 #include "support/UiTestSupport.h"
@@ -19,6 +20,7 @@ class KorvoTest : public testing::Test {
     Korvo::RegisterRuntimeClasses();
   }
   void TearDown() override {
+    pal::Application::ReleaseForTesting();  // one test's application object does not outlive it
     const auto properties = pal::CoreApplication::Properties();
     if (properties->HasKey(L"MainWindow")) properties->Remove(L"MainWindow");
   }

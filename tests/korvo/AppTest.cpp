@@ -7,6 +7,7 @@
 #include "AppFixture.h"
 #include "app_host/ApplicationStart.h"
 #include "app_host/LocalSettings.h"
+#include "framework/ui/XamlMetaDataProviders.h"
 #include "korvo/App.h"
 #include "mocks/FrameworkMocks.h"
 #include "platform/ActivationFactory.h"
@@ -224,7 +225,7 @@ TEST_F(KorvoTest, TheSplashScreenIsOffWhenTheFrameworkHasNoDataOrSettings) {
   EXPECT_FALSE(App::IsSplashScreenEnabled());
 }
 
-TEST_F(KorvoTest, TheStartCallbackMakesTheApplicationAndReturnsAConstructorErrorAsItsCode) {
+TEST_F(KorvoTest, TheStartCallbackMakesTheApplicationThatLivesOnAndReturnsAConstructorErrorAsItsCode) {
   std::shared_ptr<Application> seen;
   Application::Start([&, callback = MakeApplicationStartCallback(PlainLaunch())] {
     const HRESULT hr = callback();
@@ -233,10 +234,127 @@ TEST_F(KorvoTest, TheStartCallbackMakesTheApplicationAndReturnsAConstructorError
     return hr;
   });
   EXPECT_NE(std::dynamic_pointer_cast<App>(seen), nullptr);
+  const std::weak_ptr<Application> weak = seen;
   seen.reset();
-  EXPECT_EQ(Application::Current(), nullptr) << "the platform let go of the application when Start returned";
+  // The platform holds the application until the process ends, not only until Start returns.
+  EXPECT_EQ(Application::Current(), weak.lock());
+  EXPECT_FALSE(weak.expired());
+  Application::ReleaseForTesting();
+  EXPECT_TRUE(weak.expired());
 
   ScopedActivationFactory noContainer(Vexa::Services::ServiceProvider::ClassName, nullptr);
   EXPECT_EQ(HrOf([&] { Application::Start(MakeApplicationStartCallback(PlainLaunch())); }), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(Application::Current(), nullptr);
+}
+
+namespace app_test {
+
+// Framework objects that write their own release into a journal.
+template <typename Mock>
+struct Journaled : NiceMock<Mock> {
+  Journaled(std::vector<std::string>& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+  ~Journaled() override { journal_.push_back(name_); }
+  std::vector<std::string>& journal_;
+  std::string name_;
+};
+
+// A framework provider in front of the stand-in's own (which the application's markup needs): it answers
+// as the stand-in does, except for kAnyType, which it knows when it is told to and reports being asked.
+constexpr std::wstring_view kAnyType = L"Any.Type";
+struct FrameworkProvider : Journaled<mocks::MockXamlMetadataProvider> {
+  FrameworkProvider(std::vector<std::string>& journal, std::string name, std::vector<std::string>& asked,
+                    std::shared_ptr<pal::IXamlMetadataProvider> real)
+      : Journaled(journal, std::move(name)) {
+    ON_CALL(*this, GetXamlType(testing::An<const TypeName&>())).WillByDefault([real](const TypeName& t) {
+      return real->GetXamlType(t);
+    });
+    ON_CALL(*this, GetXamlType(testing::An<std::wstring_view>())).WillByDefault([this, real, &asked](std::wstring_view n) {
+      if (n != kAnyType) return real->GetXamlType(n);
+      asked.push_back(name_);
+      return knowsAnyType ? std::shared_ptr<IXamlType>(std::make_shared<XamlType>(std::wstring(n), FromUtf8(name_), nullptr))
+                          : nullptr;
+    });
+  }
+  bool knowsAnyType = true;
+};
+
+// Replaces a framework provider class by FrameworkProvider objects; last is the one made last.
+struct ScopedFrameworkProvider {
+  ScopedFrameworkProvider(const wchar_t* className, std::vector<std::string>& journal, const char* name,
+                          std::vector<std::string>& asked)
+      : real(pal::ActivateInstanceAs<pal::IXamlMetadataProvider>(className)),
+        scope(className, MakeActivationFactory([this, &journal, name, &asked] {
+                return ObjectPtr(last = std::make_shared<FrameworkProvider>(journal, name, asked, real));
+              })) {}
+  std::shared_ptr<pal::IXamlMetadataProvider> real;
+  std::shared_ptr<FrameworkProvider> last;
+  ScopedActivationFactory scope;
+};
+
+}  // namespace app_test
+
+TEST_F(KorvoTest, TypesFallBackFromTheProgramToThePlatformTheFrameworksControlsItsViewsThenTheControlsLibrary) {
+  std::vector<std::string> journal, asked;
+  app_test::ScopedFrameworkProvider controlsClass(Vexa::UI::Controls::XamlMetaDataProvider::ClassName, journal,
+                                                  "framework controls", asked);
+  app_test::ScopedFrameworkProvider viewsClass(Vexa::UI::Views::XamlMetaDataProvider::ClassName, journal,
+                                               "framework views", asked);
+  MockControls controls;
+  ON_CALL(*controls.provider, GetXamlType(testing::An<std::wstring_view>())).WillByDefault([&](std::wstring_view) {
+    asked.push_back("controls library");
+    return nullptr;
+  });
+  auto app = std::make_shared<App>(PlainLaunch());
+  ASSERT_NE(app->GetXamlType(L"Korvo.MainWindow"), nullptr);  // makes the program's provider and its fall-backs
+  auto frameworkControls = controlsClass.last;
+  auto frameworkViews = viewsClass.last;
+  ASSERT_TRUE(frameworkControls && frameworkViews);
+
+  EXPECT_EQ(app->GetXamlType(L"Microsoft.UI.Xaml.ResourceDictionary")->BaseTypeName(),
+            L"Microsoft.UI.Xaml.DependencyObject");  // the platform's controls provider comes first
+  const struct {
+    bool controlsKnow, viewsKnow;
+    const wchar_t* answeredBy;  // null: nobody
+    std::vector<std::string> asked;
+  } cases[] = {
+      {true, true, L"framework controls", {"framework controls"}},
+      {false, true, L"framework views", {"framework controls", "framework views"}},
+      {false, false, nullptr, {"framework controls", "framework views", "controls library"}},
+  };
+  for (const auto& c : cases) {
+    frameworkControls->knowsAnyType = c.controlsKnow;
+    frameworkViews->knowsAnyType = c.viewsKnow;
+    asked.clear();
+    const auto type = app->GetXamlType(app_test::kAnyType);
+    EXPECT_EQ(type ? type->BaseTypeName() : L"", c.answeredBy ? c.answeredBy : L"");
+    EXPECT_EQ(asked, c.asked);
+  }
+}
+
+TEST_F(KorvoTest, DestructionReleasesTheControlsProviderThenTheContainerThenTheProgramsProvider) {
+  std::vector<std::string> journal, asked;
+  ScopedActivationFactory containerClass(Vexa::Services::ServiceProvider::ClassName, MakeActivationFactory([&] {
+    return ObjectPtr(std::make_shared<app_test::Journaled<mocks::MockServiceProvider>>(journal, "container"));
+  }));
+  // A broker that keeps nothing, so that the application holds the container's last reference.
+  struct Broker : NiceMock<mocks::MockUIBrokerStatics> {
+    ObjectPtr ActivateInstance() override { return std::make_shared<NiceMock<mocks::MockUIBroker>>(); }
+  };
+  ScopedActivationFactory brokerClass(Vexa::UI::Views::UIBroker::ClassName, std::make_shared<Broker>());
+  app_test::ScopedFrameworkProvider viewsClass(Vexa::UI::Views::XamlMetaDataProvider::ClassName, journal,
+                                               "the program's provider (its framework views fall-back)", asked);
+  auto library = std::make_shared<NiceMock<mocks::MockControlsLibrary>>();
+  ON_CALL(*library, ViewsXamlMetadataProvider()).WillByDefault([&] {
+    return std::shared_ptr<pal::IXamlMetadataProvider>(
+        std::make_shared<app_test::Journaled<mocks::MockXamlMetadataProvider>>(journal, "controls library provider"));
+  });
+  Korvo::Controls::ScopedControlsLibrary scope{library};
+
+  auto app = std::make_shared<App>(PlainLaunch());
+  app->GetXamlType(L"Korvo.Nothing");  // the program's provider exists from the first lookup
+  viewsClass.last.reset();
+  journal.clear();
+  app.reset();
+  EXPECT_EQ(journal, (std::vector<std::string>{"controls library provider", "container",
+                                               "the program's provider (its framework views fall-back)"}));
 }

@@ -11,6 +11,7 @@
 #include "platform/Direct3D11.h"
 #include "platform/DxgiDeviceManager.h"
 #include "platform/Machine.h"
+#include "platform/ui/ComponentConnector.h"
 #include "platform/ui/CoreApplication.h"
 #include "shared_utils/DeploymentUtils.h"
 
@@ -122,7 +123,13 @@ TEST_F(KorvoTest, TheWindowUsesTheManagersDeviceOrSuppliesTheFirstThatCanBeMade)
     // The window lives while the application's property holds it.
     EXPECT_EQ(CoreApplication::Properties()->Lookup(L"MainWindow"), window);
     CoreApplication::Properties()->Remove(L"MainWindow");
+    ClearRecordedDeviceManagerCalls();
     window.reset();
+    // The handle is closed while the window still holds its lock on the manager.
+    std::vector<std::string> destruction;
+    if (c.managerHasDevice) destruction.push_back("CloseDeviceHandle");
+    if (observed) destruction.push_back("MFUnlockDXGIDeviceManager");
+    EXPECT_EQ(RecordedDeviceManagerCalls(), destruction);
     EXPECT_EQ(SharedDeviceManagerLockCount(), locksBefore) << "destruction unlocks exactly when the lock was taken";
     if (observed) {
       EXPECT_EQ(manager->OpenHandleCount(), 0u);
@@ -149,6 +156,9 @@ TEST_F(KorvoTest, AWindowMadeByNameIsTitledAndReplacesTheMainWindowProperty) {
   ASSERT_NE(TryAs<MainWindow>(second), nullptr);
   EXPECT_NE(TryAs<Vexa::UI::Controls::IWindow>(second), nullptr);
   EXPECT_NE(TryAs<Korvo::IMainWindow>(second), nullptr);
+  const auto connector = TryAs<IComponentConnector>(second);
+  ASSERT_NE(connector, nullptr);
+  EXPECT_EQ(connector->GetBindingConnector(1, second), nullptr);  // the markup binds nothing
   EXPECT_EQ(CoreApplication::Properties()->Lookup(L"MainWindow"), second);
   EXPECT_EQ(TryAs<MainWindow>(first)->Title(), GetAppDisplayName());
   EXPECT_EQ(TryAs<MainWindow>(second)->Title(), L"Korvo");

@@ -105,7 +105,10 @@ TEST(ActivationDescription, RoundTripsAndRefusesWhatIsNotOne) {
 
   for (const char* bad : {"", "[]", "{\"kind\":\"4\"}", "{\"kind\":4}", "{\"kind\":4,\"uri\":\"no scheme\"}",
                           "{\"kind\":3,\"verb\":\"open\",\"files\":\"/a\"}", "{\"kind\":7,\"uri\":\"k:x\"}",
-                          "{\"kind\":4294967296}", "{\"kind\":1010,\"argument\":\"a\\u0000b\"}", "{\"kind\":0"}) {
+                          "{\"kind\":4294967296}", "{\"kind\":1010,\"argument\":\"a\\u0000b\"}", "{\"kind\":0",
+                          // once wrapped to the kinds -1 and INT64_MIN, which then fitted 32 bits
+                          "{\"kind\":18446744073709551615}", "{\"kind\":9223372036854775808}",
+                          "{\"kind\":4,\"uri\":\"k:x\",\"uri\":\"k:y\"}", "{\"kind\":1e400}"}) {
     try {
       ParseActivationDescription(bad);
       ADD_FAILURE() << "accepted: " << bad;

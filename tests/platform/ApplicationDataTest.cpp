@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -11,9 +13,12 @@
 #include "platform/PropertyValue.h"
 #include "platform/Text.h"
 #include "platform/storage/ApplicationData.h"
+#include "platform/storage/SettingsFormat.h"
 #include "platform/storage/SettingsNode.h"
 #include "support/TempDataRoot.h"
 #include "support/TempDir.h"
+
+#include <sys/stat.h>
 
 using namespace pal;
 using testing_support::ReadText;
@@ -40,10 +45,11 @@ class ApplicationDataTest : public ::testing::Test {
   testing_support::TempDataRoot root_;
 };
 
+// The same type and the same bits (a NaN's sign and payload, the sign of a zero).
 bool SameData(const SettingValue& a, const SettingValue& b) {
   if (a.index() != b.index()) return false;
-  if (auto* x = std::get_if<double>(&a); x && std::isnan(*x)) return std::isnan(std::get<double>(b));
-  if (auto* x = std::get_if<float>(&a); x && std::isnan(*x)) return std::isnan(std::get<float>(b));
+  if (auto* x = std::get_if<double>(&a)) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+  if (auto* x = std::get_if<float>(&a)) return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(std::get<float>(b));
   return a == b;
 }
 
@@ -66,6 +72,22 @@ TEST_F(ApplicationDataTest, EveryTypeReadsBackExactlyAsStored) {
       {L"doubleNaN", std::numeric_limits<double>::quiet_NaN()},
       {L"string", std::wstring(kText, std::size(kText) - 1)},
       {L"empty", std::wstring()},
+      // Each type at its limits: a file that did not read them back would be moved aside whole.
+      {L"i32max", std::numeric_limits<std::int32_t>::max()},
+      {L"i64max", std::numeric_limits<std::int64_t>::max()},
+      {L"singleMax", std::numeric_limits<float>::max()},
+      {L"singleLowest", std::numeric_limits<float>::lowest()},
+      {L"singleMin", std::numeric_limits<float>::min()},
+      {L"singleNegativeTiny", -std::numeric_limits<float>::denorm_min()},
+      {L"singleNegativeZero", -0.0f},
+      {L"singleNegativeNaN", -std::numeric_limits<float>::quiet_NaN()},
+      {L"singleSignalingNaN", std::bit_cast<float>(0x7F800001u)},
+      {L"singleNaNPayload", std::bit_cast<float>(0xFFC12345u)},
+      {L"doubleLowest", std::numeric_limits<double>::lowest()},
+      {L"doubleTiny", std::numeric_limits<double>::denorm_min()},
+      {L"doubleNegativeZero", -0.0},
+      {L"doubleNaNPayload", std::bit_cast<double>(0xFFF0000000000001ull)},
+      {L"doubleNegativeNaN", -std::numeric_limits<double>::quiet_NaN()},
   };
   auto values = Values();
   for (const auto& [key, data] : cases) values->Insert(key, std::make_shared<PropertyValue>(data));
@@ -190,6 +212,10 @@ TEST_F(ApplicationDataTest, AFileThatCannotBeReadBackIsMovedAsideReportedAndRepl
       {"names equal but for case", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Boolean","value":true},"A":{"type":"Boolean","value":true}}})"},
       {"Single out of range", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":1e300}}})"},
       {"a name with a line break", R"({"format":"korvo local settings","version":1,"values":{"a\nb":{"type":"Guid","value":1}}})"},
+      {"a name used twice", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Int32","value":1},"a":{"type":"Int32","value":2}}})"},
+      {"a number beyond a double", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Double","value":1e400}}})"},
+      {"a NaN that is not one", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":"NaN:0x7F800000"}}})"},
+      {"nesting beyond any container", std::string(200, '[') + std::string(200, ']')},
   };
   const auto file = root_.SettingsFile();
   for (const auto& [name, text] : cases) {
@@ -228,4 +254,32 @@ TEST_F(ApplicationDataTest, ASecondUnreadableFileNeverOverwritesTheFirstMovedAsi
   ASSERT_EQ(aside.size(), 2u);
   std::set<std::string> texts{ReadText(aside[0]), ReadText(aside[1])};
   EXPECT_EQ(texts, (std::set<std::string>{"first", "second"}));
+}
+
+TEST_F(ApplicationDataTest, AFifoAtTheSettingsPathIsMovedAsideInsteadOfHoldingReadersAndWriters) {
+  const auto file = root_.SettingsFile();
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  DiagnosticsCapture capture;
+  EXPECT_EQ(Values()->Size(), 0u);  // nothing ever opens the FIFO's other end
+  const auto aside = MovedAside(file);
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_fifo(aside[0]));
+  ASSERT_EQ(capture.Failures().size(), 1u);
+  EXPECT_NE(capture.Failures()[0].message.find(L"not a regular file"), std::wstring::npos);
+  // A leftover FIFO at the temporary file's path does not hold a writer either.
+  ASSERT_EQ(::mkfifo((file.string() + ".tmp").c_str(), 0600), 0);
+  Values()->Insert(L"after", PropertyValue::CreateBoolean(true));
+  EXPECT_EQ(Values()->Size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+TEST_F(ApplicationDataTest, AHundredThousandValuesReadInWellUnderASecond) {
+  // Reading took time with the square of the number of values: 10 s of processor time for this file.
+  SettingsNode node;
+  for (int i = 0; i < 100000; ++i) node.values.emplace(L"Setting" + std::to_wstring(i), std::int32_t{i});
+  WriteText(root_.SettingsFile(), EncodeSettings(node));
+  const std::clock_t start = std::clock();  // processor time, so a busy machine does not fail the test
+  EXPECT_EQ(Values()->Size(), 100000u);
+  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 2.0);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "platform/JsonInput.h"
 #include "platform/MachineProfile.h"
 #include "support/TempDir.h"
 
@@ -10,8 +12,8 @@ using namespace pal;
 namespace {
 
 struct BadProfile {
-  const char* text;
-  const char* line;  // the whole error line
+  std::string text;
+  std::string line;  // the whole error line
 };
 
 const BadProfile kBadProfiles[] = {
@@ -45,13 +47,31 @@ const BadProfile kBadProfiles[] = {
     {R"({"packageFullNameQueryResult": "122"})",
      "machine profile p.json: at /packageFullNameQueryResult: expected an unsigned 32-bit number, found string \"122\""},
     {R"({"resourcesFile": false})", "machine profile p.json: at /resourcesFile: expected a string, found boolean false"},
+    // Numbers out of range: refused with the line, never wrapped or left to abort the program.
+    {R"({"os": {"major": 1e400}})", "machine profile p.json: at line 1, column 18: expected a number of finite size, found 1e400"},
+    {R"({"os": {"build": 18446744073709551616}})",
+     "machine profile p.json: at /os/build: expected an unsigned 32-bit number, found number 1.8446744073709552e+19"},
+    {R"({"com": {"initialize": 18446744073709551615}})",
+     "machine profile p.json: at /com/initialize: expected a result code (\"0x8007007E\" or a 32-bit number), found number "
+     "18446744073709551615"},
+    {R"({"versionQuery": {"status": -4294967295}})",
+     "machine profile p.json: at /versionQuery/status: expected a result code (a 32-bit number or hex text such as "
+     "\"0x80070002\"), found number -4294967295"},
+    {R"({"registry": {"HKEY_CURRENT_USER\\K": {"v": {"type": "REG_QWORD", "value": -1}}}})",
+     "machine profile p.json: at /registry/HKEY_CURRENT_USER\\K/v/value: expected an unsigned 64-bit number, found number -1"},
+    {R"({"os": {"build": 1, "build": 2}})",
+     "machine profile p.json: at /os/build: expected a member name used once in its object, found \"build\" a second time"},
+    {"{\"framework\": " + std::string(100, '[') + std::string(100, ']') + "}",
+     "machine profile p.json: at line 1, column 114: expected objects and arrays nested at most 100 deep"},
+    // What the line quotes of the file is escaped.
+    {"{\"o\\u0007s\": 1}", "machine profile p.json: at /o\\u0007s: unknown member;"},
 };
 
 }  // namespace
 
 TEST(MachineProfile, EveryMistakeStopsWithOneLineNamingFilePlaceAndExpectation) {
   for (const auto& c : kBadProfiles) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 80));
     try {
       ParseMachineProfile(c.text, "p.json", "/profiles");
       ADD_FAILURE() << "accepted";
@@ -59,7 +79,20 @@ TEST(MachineProfile, EveryMistakeStopsWithOneLineNamingFilePlaceAndExpectation) 
       const std::string line = e.what();
       EXPECT_EQ(line.find('\n'), std::string::npos);
       // Parse errors append the parser's own words after the expectation.
-      EXPECT_EQ(line.substr(0, std::string(c.line).size()), c.line);
+      EXPECT_EQ(line.substr(0, c.line.size()), c.line);
+    }
+  }
+}
+
+TEST(MachineProfile, AMalformedFileIsPlacedOnceAndItsBytesAreNeverCopiedRaw) {
+  for (const std::string text : {"{\"os\": \"\xC3\"}", "{\"os\": {\"build\": 1,}}", "{\"os\": \"\x01\"}"}) {
+    try {
+      ParseMachineProfile(text, "p.json", "/profiles");
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const ProfileError& e) {
+      const std::string line = e.what();
+      EXPECT_EQ(line.find("column"), line.rfind("column")) << line;
+      EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) << line;
     }
   }
 }
@@ -70,6 +103,18 @@ TEST(MachineProfile, AMissingFileIsNamed) {
     FAIL();
   } catch (const ProfileError& e) {
     EXPECT_STREQ(e.what(), "machine profile /nonexistent/korvo/machine.json: cannot be read: expected a readable JSON file");
+  }
+}
+
+TEST(MachineProfile, AFileTooLargeForAnyMachineIsRefusedBeforeItIsRead) {
+  testing_support::TempDir dir;
+  const auto file = dir.Write("huge.json", std::string(kMaxJsonFileBytes + 1, ' '));
+  try {
+    LoadMachineProfile(file);
+    FAIL();
+  } catch (const ProfileError& e) {
+    EXPECT_EQ(std::string(e.what()), "machine profile " + file.string() + ": cannot be read: expected a JSON file of at most " +
+                                         std::to_string(kMaxJsonFileBytes) + " bytes");
   }
 }
 

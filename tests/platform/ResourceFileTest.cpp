@@ -36,9 +36,14 @@ const BadFile kBadFiles[] = {
      "resource file r.json: at /maps/A/Resources/title: expected a name that no other member of the object has (ignoring "
      "letter case), found \"title\" a second time"},
     {R"({"mainMap": "A", "maps": {"A": {"Resources": {"Title": "x"}, "Other": {}, "Resources": {}}}})",
-     "resource file r.json: at /maps/A/Resources: expected a name that no other member of the object has (ignoring "
-     "letter case), found \"Resources\" a second time"},
+     "resource file r.json: at /maps/A/Resources: expected a member name used once in its object, found \"Resources\" a "
+     "second time"},
     {"{\"mainMap\": \"A\", \"maps\": {\"A\": {\"R\": \"\xC3\"}}}", "resource file r.json: at line 1, column"},
+    {R"({"mainMap": "A", "maps": {"A": {}, "a": {}}})",
+     "resource file r.json: at /maps/a: expected a name that no other member of the object has (ignoring letter case), "
+     "found \"a\" a second time"},
+    {R"({"mainMap": "A", "maps": {"A": {"R": {"\u001b[2J": 1}}}})",
+     "resource file r.json: at /maps/A/R/\\u001B[2J: expected a string resource or an object of resources, found number 1"},
 };
 
 }  // namespace
@@ -84,4 +89,17 @@ TEST(ResourceFile, TheBuiltInResourcesParse) {
   const auto resources = LoadPackageResources(Machine{});
   ASSERT_NE(resources, nullptr);
   EXPECT_EQ(resources->mainMap, L"ZelvinInc.KorvoWin");
+}
+
+TEST(ResourceFile, ADeepTreeIsRefusedWithOneLineAtTheLevelBeyondTheLimit) {
+  // A tree a hundred thousand levels deep once took memory with the square of its depth and crashed.
+  std::string text = R"({"mainMap": "A", "maps": {"A": )";
+  for (int i = 0; i < 100000; ++i) text += R"({"a": )";
+  text += "\"x\"" + std::string(100000, '}') + "}}";
+  try {
+    ParsePackageResources(text, "r.json");
+    FAIL() << "accepted";
+  } catch (const ResourceFileError& e) {
+    EXPECT_STREQ(e.what(), "resource file r.json: at line 1, column 620: expected objects and arrays nested at most 100 deep");
+  }
 }

@@ -7,8 +7,10 @@
 
 #include "platform/Async.h"
 #include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
 
 using namespace pal;
+using testing_support::HrOf;
 using testing_support::QueueThread;
 using testing_support::Ready;
 
@@ -177,4 +179,61 @@ TEST(Async, ErrorEscapingFireAndForgetFailsFast) {
         }();
       },
       ::testing::ExitedWithCode(static_cast<int>(E_INVALIDARG) & 0xFF), "");
+}
+
+TEST(Async, ASecondAwaiterOrCompletedHandlerIsRefusedAndTheFirstKeepsItsContinuation) {
+  // co_await first, then a second co_await and a Completed handler.
+  auto [pending, completer] = MakePendingOperation<int>();
+  auto first = AddOne(pending);
+  auto second = AddOne(pending);
+  EXPECT_EQ(second.Status(), AsyncStatus::Error);
+  EXPECT_EQ(HrOf([&] { second.GetResults(); }), E_ILLEGAL_DELEGATE_ASSIGNMENT);
+  EXPECT_EQ(HrOf([&] { pending.Completed([](auto, auto) {}); }), E_ILLEGAL_DELEGATE_ASSIGNMENT);
+  completer.Complete(1);
+  EXPECT_EQ(first.get(), 2);
+
+  // A Completed handler first (on an action already finished, too), then a co_await.
+  for (const bool finishFirst : {false, true}) {
+    auto [action, done] = MakePendingAction();
+    if (finishFirst) done.Complete();
+    int calls = 0;
+    action.Completed([&](auto, AsyncStatus) { ++calls; });
+    std::thread::id before, after;
+    auto late = RecordThreads(before, after, action);
+    if (finishFirst) {
+      EXPECT_EQ(late.Status(), AsyncStatus::Completed);  // continued inline: no second assignment
+    } else {
+      EXPECT_EQ(HrOf([&] { late.GetResults(); }), E_ILLEGAL_DELEGATE_ASSIGNMENT);
+      EXPECT_EQ(HrOf([&] { action.Completed([](auto, auto) {}); }), E_ILLEGAL_DELEGATE_ASSIGNMENT);
+      done.Complete();
+    }
+    EXPECT_EQ(calls, 1) << finishFirst;
+  }
+}
+
+TEST(Async, ASwitchTheQueueAcceptsAndThenDropsAtShutdownThrowsNoTaskQueue) {
+  QueueThread ui;
+  auto queue = ui.Queue();
+  std::shared_ptr<DispatcherQueueDeferral> deferral;
+  queue->ShutdownStarting([&](auto, auto args) { deferral = args->GetDeferral(); });
+  std::promise<HRESULT> outcome;
+  queue->EnqueueEventLoopExit();
+  queue->TryEnqueue([&] {
+    // While the deferral holds the finishing queue open, another thread switches to it: accepted ...
+    std::thread([&] {
+      [](std::shared_ptr<DispatcherQueue> q, std::promise<HRESULT>& out) -> fire_and_forget {
+        try {
+          const bool switched = co_await resume_foreground(q);
+          out.set_value(switched ? S_OK : S_FALSE);
+        } catch (const HResultError& e) {
+          out.set_value(e.code());
+        }
+      }(queue, outcome);
+    }).join();
+    // ... and the queue finishes before it reaches the switch.
+    deferral->Complete();
+  });
+  auto f = outcome.get_future();
+  ASSERT_TRUE(Ready(f));
+  EXPECT_EQ(f.get(), HRESULT_FROM_WIN32(ERROR_NO_TASK_QUEUE));
 }

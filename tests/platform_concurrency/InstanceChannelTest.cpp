@@ -3,6 +3,7 @@
 // on top of it.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,13 +12,17 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/ActivationWire.h"
 #include "platform/AppInstance.h"
+#include "platform/Clock.h"
 #include "platform/FailureLog.h"
 #include "platform/InstanceChannel.h"
+#include "platform/Machine.h"
 #include "platform/Text.h"
 
 using namespace pal;
@@ -66,8 +71,14 @@ class InstanceChannelTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = pattern;
     folder_ = root_ / "instances";
+    if (const char* data = std::getenv("KORVO_DATA")) previousData_ = data;
+    ::setenv("KORVO_DATA", (root_ / "data").c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void TearDown() override {
+    if (previousData_) ::setenv("KORVO_DATA", previousData_->c_str(), 1);
+    else ::unsetenv("KORVO_DATA");
+    std::filesystem::remove_all(root_);
+  }
 
   std::unique_ptr<ActivationListener> Listen(Inbox& inbox, ActivationListener::Options options) {
     auto ownership = KeyOwnership::TryAcquire(folder_, kKey);
@@ -109,6 +120,7 @@ class InstanceChannelTest : public ::testing::Test {
 
   std::filesystem::path root_;
   std::filesystem::path folder_;
+  std::optional<std::string> previousData_;
 };
 
 }  // namespace
@@ -219,12 +231,14 @@ TEST_F(InstanceChannelTest, TheFolderIsPrivateAndNoKeyLeavesIt) {
   std::filesystem::create_directory(root_ / "korvo-instances");
   ::chmod((root_ / "korvo-instances").c_str(), 0755);
   const auto folder = InstanceFolder();
-  EXPECT_EQ(folder, root_ / "korvo-instances");
-  struct stat st {};
-  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(folder, root_ / "korvo-instances" / DataRootTag(DataRoot()));
+  for (const auto& level : {folder.parent_path(), folder}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(level.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << level;
+  }
   if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(folder.parent_path().c_str(), 65534, 65534), 0);
     try {
       InstanceFolder();
       ADD_FAILURE() << "accepted another user's folder";
@@ -248,7 +262,7 @@ TEST_F(InstanceChannelTest, AppInstanceOwnsOrRedirects) {
   const char* previous = std::getenv("XDG_RUNTIME_DIR");
   const std::string saved = previous != nullptr ? previous : "";
   ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-  const auto folder = root_ / "korvo-instances";
+  const auto folder = root_ / "korvo-instances" / DataRootTag(DataRoot());
 
   {
     auto current = AppInstance::FindOrRegisterForKey(L"Key-A");
@@ -295,4 +309,53 @@ TEST_F(InstanceChannelTest, AppInstanceOwnsOrRedirects) {
   ResetAppInstanceForTesting();
   if (previous != nullptr) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(InstanceChannelTest, IdlePeersDoNotDelayAnother) {
+  Inbox inbox;
+  auto options = ActivationListener::DefaultOptions();
+  options.receiveTimeout = std::chrono::seconds(20);  // served one after the other, the send would wait 40 s
+  auto listener = Listen(inbox, options);
+  const int idle[] = {Connect(), Connect()};
+  const std::uint8_t partial[] = {40, 0};
+  ASSERT_EQ(::send(idle[1], partial, sizeof(partial), MSG_NOSIGNAL), 2);
+  auto sent = std::async(std::launch::async, [&] {
+    SendActivationToKeyOwner(folder_, kKey, *MakeProtocolActivation(std::make_shared<Uri>(L"korvo://now")));
+  });
+  ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  sent.get();
+  EXPECT_EQ(inbox.WaitFor(1), std::vector<std::string>{R"({"kind":4,"uri":"korvo://now"})"});
+  for (int fd : idle) ::close(fd);
+}
+
+TEST_F(InstanceChannelTest, TheTimeLimitCoversTheWholeMessageNotEachRead) {
+  auto clock = std::make_shared<ManualClock>();
+  ScopedClock scopedClock(clock);
+  DiagnosticsCapture capture;
+  Inbox inbox;
+  auto listener = Listen(inbox, ActivationListener::DefaultOptions());  // 5 s
+  const int trickle = Connect();
+  timeval bound{10, 0};  // a safety bound in real time, never reached when the owner acts
+  ::setsockopt(trickle, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
+  const auto sync = [&] { SendActivationToKeyOwner(folder_, kKey, *MakeLaunchActivation(L"korvo sync")); };
+  const auto closedByOwner = [&] {
+    pollfd p{trickle, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+  // One byte now and one after 4 s: each read comes in time, the message does not.
+  const std::uint8_t byte = 20;
+  ASSERT_EQ(::send(trickle, &byte, 1, MSG_NOSIGNAL), 1);
+  sync();  // the owner has accepted the trickling connection before the clock moves
+  clock->Advance(Milliseconds(4'000));
+  ASSERT_EQ(::send(trickle, &byte, 1, MSG_NOSIGNAL), 1);
+  sync();
+  EXPECT_FALSE(closedByOwner());
+  clock->Advance(Milliseconds(1'000));
+  std::uint8_t answer[4];
+  EXPECT_EQ(::recv(trickle, answer, sizeof(answer), MSG_WAITALL), 0);  // closed, no acknowledgement
+  ::close(trickle);
+  EXPECT_EQ(inbox.WaitFor(2).size(), 2u);  // only the two syncs
+  bool reported = false;
+  for (const auto& line : capture.DebugOutput()) reported |= line.find(L"no complete message in time") != std::wstring::npos;
+  EXPECT_TRUE(reported);
 }

@@ -42,8 +42,8 @@ TEST_F(KorvoStart, TheOwnerNamesItselfFromThePackagesResourcesAndEndsWithZeroOnS
     process_tests::ProgramRun owner({KORVO_PROGRAM}, {{"KORVO_MACHINE", c.profile},
                                                       {"KORVO_DATA", (dir_.Path() / "data").string()},
                                                       {"XDG_RUNTIME_DIR", dir_.Path().string()}});
-    EXPECT_TRUE(owner.WaitForOut(c.line)) << owner.Out() << owner.Err();
-    EXPECT_TRUE(owner.WaitForOut("not built yet"));
+    EXPECT_TRUE(owner.WaitForErr(c.line)) << owner.Out() << owner.Err();
+    EXPECT_TRUE(owner.WaitForErr("not built yet"));
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
   }
@@ -60,19 +60,30 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
     process_tests::ProgramRun owner(argv, {{"KORVO_MACHINE", profile},
                                            {"KORVO_DATA", (dir_.Path() / "data").string()},
                                            {"XDG_RUNTIME_DIR", dir_.Path().string()}});
-    ASSERT_TRUE(owner.WaitForOut("not built yet")) << owner.Out() << owner.Err();
-    ASSERT_TRUE(owner.WaitForErr("ViewsXamlMetadataProvider()\n")) << owner.Err();  // the two streams are read apart
-    // The application object was made before the launch ran, handing the container over first.
-    EXPECT_EQ(owner.Err(),
+    ASSERT_TRUE(owner.WaitForErr("not built yet")) << owner.Out() << owner.Err();
+    ASSERT_TRUE(owner.WaitForErr("RegisterVideoPlaybackClient(client)\n")) << owner.Err();
+    // The application object was made before the launch ran, handing the container over first; the
+    // trace and the program's own lines share one stream, in order. Then the playback client was made
+    // and registered.
+    const std::string err = owner.Err();
+    EXPECT_EQ(err.substr(0, err.find("korvo: ")),
               "framework: ServiceProvider created\n"
               "framework: UIBroker.SetServiceProvider(container)\n"
               "framework: LocalizationService.Initialize()\n"
               "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n");
+    EXPECT_NE(err.find("framework: Window 1 created\n"
+                       "framework: VideoPlaybackViewModel(window host, service bridge)\n"
+                       "framework: VideoPlaybackPage created\n"
+                       "framework: VideoPlaybackWindow.AttachPage(Vexa.UI.Views.VideoPlaybackPage)\n"
+                       "framework: ServiceBridge.RegisterVideoPlaybackClient(client)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(owner.Out(), "");
     const auto stored = nlohmann::json::parse(std::ifstream(settings));
     EXPECT_EQ(stored["values"]["RunningUnderAutomation"], (nlohmann::json{{"type", "Boolean"}, {"value", automation}}));
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
-    EXPECT_NE(owner.Out().find("no window is shown: exiting"), std::string::npos) << owner.Out();
+    EXPECT_NE(owner.Err().find("no window is shown: exiting"), std::string::npos) << owner.Err();
   }
 }
 
@@ -83,8 +94,18 @@ TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
     const char* resources;  // written as r.json when not null
     std::string line;       // the start of the one line on standard error, after the folder
   };
+  std::string deepTree = R"({"mainMap": "M", "maps": {"M": )";
+  for (int i = 0; i < 65000; ++i) deepTree += R"({"a":)";
+  deepTree += "\"x\"" + std::string(65000, '}') + "}}";
   const Case cases[] = {
       {"missing profile", nullptr, nullptr, "m.json: cannot be read: expected a readable JSON file"},
+      // These once aborted (exit 134) or crashed with nothing printed.
+      {"number beyond a double in profile", R"({"os": {"major": 1e400}})", nullptr,
+       "m.json: at line 1, column 18: expected a number of finite size, found 1e400"},
+      {"deep resource tree", R"({"resourcesFile": "r.json"})", deepTree.c_str(),
+       "r.json: at line 1, column 522: expected objects and arrays nested at most 100 deep"},
+      {"wrapped number in framework section", R"({"framework": {"services": {"startDelayMs": 18446744073709551615}}})",
+       nullptr, "m.json: at /framework/services/startDelayMs: expected a 32-bit integer, found number 18446744073709551615"},
       {"malformed profile", "{\"os\": ", nullptr, "m.json: at line 1, column 8: expected well-formed JSON"},
       {"wrong type in profile", R"({"os": {"build": "22631"}})", nullptr,
        "m.json: at /os/build: expected an unsigned 32-bit number, found string \"22631\""},
@@ -111,4 +132,18 @@ TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
     // One line, nothing else.
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
   }
+}
+
+TEST_F(KorvoStart, SettingsThatCannotBeOpenedEndTheStartWithOneLineNamingTheCause) {
+  // The package's folder is a file, so its settings folder cannot be made.
+  std::filesystem::create_directories(dir_.Path() / "data" / "Packages");
+  dir_.Write("data/Packages/ZelvinInc.KorvoWin_h3r5tz0kq7vsc", "not a folder");
+  const auto result = RunProgram(KORVO_PROGRAM, {}, {{"KORVO_DATA", (dir_.Path() / "data").string()},
+                                                     {"XDG_RUNTIME_DIR", dir_.Path().string()}});
+  EXPECT_EQ(result.exitCode, 5);  // E_FAIL's low byte
+  EXPECT_TRUE(result.err.starts_with("korvo: fail-fast 0x80004005: the application's initialization callback failed: "
+                                     "local settings: cannot create the folder "))
+      << result.err;
+  EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
 }

@@ -2,6 +2,8 @@
 // machine profile and temporary data and runtime folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <memory>
 
+#include "KorvoProcessFixture.h"
 #include "ProgramRun.h"
 #include "platform/ActivationArguments.h"
 #include "platform/ActivationWire.h"
@@ -22,79 +25,26 @@
 #include "platform/InstanceChannel.h"
 #include "platform/Text.h"
 
+using process_tests::KorvoProcessTest;
+using process_tests::kIdentityMessage;
+using process_tests::kKey;
+using process_tests::kOwnerLine;
 using process_tests::ProgramRun;
 using namespace pal;
 
-namespace {
-
-constexpr const wchar_t* kKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
-constexpr const char* kOwnerLine = "\" owns the single-instance key";
-constexpr const char* kIdentityMessage =
-    "message box [error] \"Korvo\": This application requires a package identity.\n";
-
-class KorvoProcessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvo-process-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "run");
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::filesystem::path Folder() const { return root_ / "run" / "korvo-instances"; }
-  std::filesystem::path SocketPath() const { return Folder() / (InstanceFileStem(kKey) + ".sock"); }
-  bool KeyExists() const { return std::filesystem::exists(Folder() / (InstanceFileStem(kKey) + ".lock")); }
-
-  std::string Profile(const std::string& name, const std::string& json) const {
-    const auto path = root_ / (name + ".json");
-    std::ofstream(path) << json;
-    return path.string();
-  }
-
-  std::map<std::string, std::string> Env(std::map<std::string, std::string> extra = {}) const {
-    extra.emplace("KORVO_DATA", (root_ / "data").string());
-    extra.emplace("XDG_RUNTIME_DIR", (root_ / "run").string());
-    return extra;
-  }
-
-  std::unique_ptr<ProgramRun> Korvo(std::vector<std::string> args = {}, std::map<std::string, std::string> env = {}) {
-    args.insert(args.begin(), KORVO_PROGRAM);
-    return std::make_unique<ProgramRun>(std::move(args), Env(std::move(env)));
-  }
-
-  std::unique_ptr<ProgramRun> Activate(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    args.insert(args.begin(), KORVO_ACTIVATE);
-    return std::make_unique<ProgramRun>(std::move(args), Env(std::move(env)));
-  }
-
-  std::unique_ptr<ProgramRun> StartOwner(std::map<std::string, std::string> env = {}) {
-    auto owner = Korvo({}, std::move(env));
-    EXPECT_TRUE(owner->WaitForOut(kOwnerLine)) << owner->Out() << owner->Err();
-    return owner;
-  }
-
-  static std::string ReceivedLine(const AppActivationArguments& args) {
-    return "korvo: activation received (" + ToUtf8(ActivationKindName(args.Kind())) + "): " +
-           DescribeActivation(args) + "\n";
-  }
-
-  std::filesystem::path root_;
-};
-
-}  // namespace
-
 TEST_F(KorvoProcessTest, AFullyElevatedMachineExitsOneBeforeAnyKeyExists) {
   const auto elevated = Profile("elevated", R"({"token": {"elevationType": "full"}})");
+  const std::string refusal =
+      "korvo: the process runs fully elevated (as administrator); the program does not run elevated\n";
   auto alone = Korvo({}, {{"KORVO_MACHINE", elevated}});
   EXPECT_EQ(alone->Wait(), 1);
-  EXPECT_EQ(alone->Out() + alone->Err(), "");
+  EXPECT_EQ(alone->Out() + alone->Err(), refusal);
   EXPECT_FALSE(KeyExists());
 
   auto owner = StartOwner();
   auto second = Korvo({"https://example.com/"}, {{"KORVO_MACHINE", elevated}});
   EXPECT_EQ(second->Wait(), 1);
-  EXPECT_EQ(second->Out() + second->Err(), "");
+  EXPECT_EQ(second->Out() + second->Err(), refusal);
   owner->Signal(SIGTERM);
   EXPECT_EQ(owner->Wait(), 0);
   EXPECT_EQ(owner->Err().find("activation received"), std::string::npos) << owner->Err();
@@ -103,7 +53,8 @@ TEST_F(KorvoProcessTest, AFullyElevatedMachineExitsOneBeforeAnyKeyExists) {
 TEST_F(KorvoProcessTest, WithoutPackageIdentityExactlyOneMessageAndExitOne) {
   auto run = Korvo({}, {{"KORVO_MACHINE", Profile("unpackaged", R"({"package": null})")}});
   EXPECT_EQ(run->Wait(), 1);
-  EXPECT_EQ(run->Out(), kIdentityMessage);
+  EXPECT_EQ(run->Err(), kIdentityMessage);
+  EXPECT_EQ(run->Out(), "");
   EXPECT_FALSE(KeyExists());
 }
 
@@ -111,6 +62,11 @@ TEST_F(KorvoProcessTest, WithoutTheRuntimeLibraryTheLoadersErrorIsTheExitCode) {
   auto run = Korvo({}, {{"KORVO_MACHINE", Profile("noruntime", R"({"libraryLoadErrors": {"Microsoft.WindowsAppRuntime.dll": 126}})")}});
   EXPECT_EQ(run->Wait(), 0x7E);  // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) 0x8007007E, as this system keeps its low byte
   EXPECT_FALSE(KeyExists());
+  const std::string err = run->Err();
+  EXPECT_TRUE(err.starts_with("korvo: the platform runtime library Microsoft.WindowsAppRuntime.dll cannot be loaded: "))
+      << err;
+  EXPECT_TRUE(err.ends_with("(0x8007007E)\n")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) {
@@ -142,7 +98,7 @@ TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) 
   EXPECT_EQ(owner->Wait(), 0);
 }
 
-TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAfterTenSeconds) {
+TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAfterTenSecondsAndLosesIt) {
   // The one slow test: a real process cannot share the test's replaceable clock.
   auto owner = StartOwner();
   owner->Signal(SIGSTOP);
@@ -152,9 +108,14 @@ TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAf
   const auto waited = std::chrono::steady_clock::now() - begin;
   EXPECT_GE(waited, std::chrono::milliseconds(10'000));
   EXPECT_LT(waited, std::chrono::milliseconds(15'000));
+  // The launch that gave up is lost for good: the owner, going on, must not act on it later.
   owner->Signal(SIGCONT);
+  auto later = Korvo({"korvo://later"});
+  EXPECT_EQ(later->Wait(), 0);
+  EXPECT_TRUE(owner->WaitForErr("korvo://later")) << owner->Err();
   owner->Signal(SIGTERM);
   EXPECT_EQ(owner->Wait(), 0);
+  EXPECT_EQ(owner->Err().find("korvo://lost"), std::string::npos) << owner->Err();
 }
 
 TEST_F(KorvoProcessTest, ADeadOwnersKeyIsTakenOver) {
@@ -228,12 +189,27 @@ TEST_F(KorvoProcessTest, AConnectionFromAnotherUserIsRefused) {
 
 TEST_F(KorvoProcessTest, TheLauncherRefusesWhatIsNotAnActivation) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--protocol", "no scheme"}, {"--kind", "4"}, {"--kind", "x"}, {"--toast"}, {"--bogus"}}) {
+           {}, {"--protocol", "no scheme"}, {"--kind", "4"}, {"--kind", "x"}, {"--toast"}, {"--bogus"},
+           {"--protocol", "korvo://x", "--toast", "y"}, {"--protocol", "korvo://x", "extra"}}) {
     auto run = Activate(args);
     EXPECT_EQ(run->Wait(), 2);
-    EXPECT_NE(run->Err().find("usage: korvo-activate"), std::string::npos);
+    // One line that says what was wrong and where the help is.
+    const std::string err = run->Err();
+    EXPECT_TRUE(err.starts_with("korvo-activate: ")) << err;
+    EXPECT_TRUE(err.ends_with("(korvo-activate --help shows the usage)\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
-  auto bad = Korvo({}, {{"KORVO_ACTIVATION", R"({"kind":4})"}});
-  EXPECT_EQ(bad->Wait(), 0x57);  // E_INVALIDARG's low byte, after one line that says why
-  EXPECT_NE(bad->Err().find("KORVO_ACTIVATION: not an activation description"), std::string::npos) << bad->Err();
+  auto help = Activate({"--help"});
+  EXPECT_EQ(help->Wait(), 0);
+  EXPECT_NE(help->Out().find("--protocol URI"), std::string::npos) << help->Out();
+
+  // A kind near 2^64 once wrapped to -1 and started an owner.
+  for (const char* description : {R"({"kind":4})", R"({"kind":18446744073709551615})"}) {
+    auto bad = Korvo({}, {{"KORVO_ACTIVATION", description}});
+    EXPECT_EQ(bad->Wait(), 0x57);  // E_INVALIDARG's low byte, after one line that says why
+    const std::string err = bad->Err();
+    EXPECT_TRUE(err.starts_with("korvo: fail-fast 0x80070057: KORVO_ACTIVATION: not an activation description")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.find(".cpp"), std::string::npos) << err;
+  }
 }

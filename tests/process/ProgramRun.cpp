@@ -13,7 +13,7 @@ extern char** environ;
 
 namespace process_tests {
 
-ProgramRun::ProgramRun(std::vector<std::string> argv, std::map<std::string, std::string> env) {
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env) {
   std::vector<std::string> envText;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -22,6 +22,11 @@ ProgramRun::ProgramRun(std::vector<std::string> argv, std::map<std::string, std:
     envText.push_back(entry);
   }
   for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+  return envText;
+}
+
+ProgramRun::ProgramRun(std::vector<std::string> argv, std::map<std::string, std::string> env) {
+  std::vector<std::string> envText = ChildEnvironment(env);
   std::vector<char*> envp, args;
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);

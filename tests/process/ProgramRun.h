@@ -15,10 +15,13 @@
 
 namespace process_tests {
 
+// The environment of a child: the test's own without the variables that start with KORVO_ and without
+// XDG_RUNTIME_DIR, then env ("NAME=value" each).
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env);
+
 class ProgramRun {
  public:
-  // env: variables to set; those of the test's own environment that start with KORVO_ or are
-  // XDG_RUNTIME_DIR are left out unless given here.
+  // env: variables to set, as ChildEnvironment adds them.
   ProgramRun(std::vector<std::string> argv, std::map<std::string, std::string> env);
   ~ProgramRun();  // kills the child if it still runs
   ProgramRun(const ProgramRun&) = delete;

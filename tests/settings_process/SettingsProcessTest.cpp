@@ -153,3 +153,28 @@ TEST(SettingsToolProgram, AsAProgramItWritesThePackagesStoreAndReportsAnUnreadab
 
   EXPECT_EQ(run("write k Int32 nope"), 2);
 }
+
+TEST(SettingsToolProgram, ASingleAtItsLimitReadsBackAndEveryOtherSettingStays) {
+  // The limit was once written as a decimal that read back out of range, and the next access moved
+  // the whole file aside, the licence acceptance with it.
+  testing_support::TempDataRoot root;
+  const std::string tool = KORVO_SETTINGS_TOOL;
+  const auto out = root.Path() / "out.txt";
+  auto run = [&](const std::string& args) {
+    const int status = std::system((tool + " " + args + " >" + out.string() + " 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(run("write AgreedToEULA Boolean true"), 0);
+  for (const char* limit : {"3.4028235e38", "-3.4028235e38", "1e-45", "-0"}) {
+    SCOPED_TRACE(limit);
+    ASSERT_EQ(run(std::string("write W Single ") + limit), 0) << ReadText(out);
+    ASSERT_EQ(run("list"), 0);
+    const std::string listed = ReadText(out);
+    EXPECT_NE(listed.find("AgreedToEULA\tBoolean\ttrue\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("W\tSingle\t"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("cannot be read back"), std::string::npos) << listed;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.SettingsFile().parent_path()),
+                          std::filesystem::directory_iterator()),
+            2);  // the file and its lock: nothing moved aside
+}

@@ -77,7 +77,7 @@ TEST(IsPackaged, TheFirstAnswerHoldsForTheProcess) {
   });
 }
 
-TEST(GetAppName, TakesStringResource102CutAt255Characters) {
+TEST(GetAppName, TakesStringResource102CutAt255CharactersOnce) {
   struct Case {
     std::wstring resource, expected;
   };
@@ -93,6 +93,11 @@ TEST(GetAppName, TakesStringResource102CutAt255Characters) {
       const std::wstring name = GetAppName();
       EXPECT_EQ(name, c.expected);
       EXPECT_EQ(name.find(L'\0'), std::wstring::npos);
+      // Computed once: a later change of the string table is not seen.
+      pal::Machine changed = Unpackaged();
+      changed.stringTable[102] = L"Changed later";
+      pal::ScopedMachine later(std::move(changed));
+      EXPECT_EQ(GetAppName(), c.expected);
     });
   }
 }

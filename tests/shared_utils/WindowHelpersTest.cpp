@@ -69,6 +69,23 @@ TEST(ForceWindowToForeground, AnswersTheConjunctionOfTheFourRawResults) {
   }
 }
 
+TEST(ForceWindowToForeground, RestoresOnlyAMinimisedWindowSoAMaximisedOneStaysMaximised) {
+  for (const bool minimisedToo : {false, true}) {
+    SCOPED_TRACE(minimisedToo ? "maximised, then minimised" : "maximised");
+    Machine m = DefaultMachine();
+    m.otherWindows = {{65554, 5000001, 4100, true, false}};
+    m.foregroundWindow = 65554;
+    ScopedMachine machine(m);
+    const HWND window = CreateWindowHandle(true, false);
+    ShowWindow(window, SW_MAXIMIZE);
+    if (minimisedToo) ShowWindow(window, SW_MINIMIZE);
+    ForceWindowToForeground(window);
+    EXPECT_TRUE(IsZoomed(window));
+    EXPECT_FALSE(IsIconic(window));
+    DestroyWindow(window);
+  }
+}
+
 TEST(ForceWindowToForeground, ANullHandleAnswersFalseAndChangesNothing) {
   ScopedMachine machine(DefaultMachine());
   const HWND hidden = CreateWindowHandle(false, false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/PropertyValue.h"
@@ -72,11 +73,60 @@ TEST(SettingsTool, MistakesGiveAClearLineAndAnExitCode) {
       {{"--container", "None", "list"}, 1},
       {{"--package", "../escape", "list"}, 1},
       {{"write", std::string(256, 'k'), "Int32", "1"}, 1},
+      {{"lst"}, 2},
+      {{"--bogus", "list"}, 2},
+      {{"list", "extra"}, 2},
+      {{"write", "", "Int32", "1"}, 2},
+      {{"write", "k\xff", "Int32", "1"}, 2},
+      {{"--container", "A\xff", "write", "k", "Int32", "1"}, 2},
+      {{"remove-container", ""}, 2},
+      {{"--package", "", "list"}, 2},
+      // Refused deep in a chain of containers that do not exist yet: none of them is created.
+      {{"--container", "A", "--container", "B", "write", std::string(256, 'k'), "Int32", "1"}, 1},
+      {{"--container", "A", "--container", "B", "write", "k", "String", std::string(5000, 's')}, 1},
+      {{"--container", "A", "--container", std::string(256, 'c'), "write", "k", "Int32", "1"}, 1},
   };
   for (const auto& [args, code] : cases) {
     const Result r = Tool(args);
-    EXPECT_EQ(r.code, code) << (args.empty() ? "(none)" : args[0]);
+    const std::string shown = args.empty() ? "(none)" : args.back().substr(0, 20);
+    EXPECT_EQ(r.code, code) << shown;
+    // One line that says what was wrong, and nothing else.
     EXPECT_TRUE(r.err.starts_with("korvo-settings: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.find('\xff'), std::string::npos) << shown;
+    EXPECT_EQ(r.out, "") << shown;
   }
   EXPECT_EQ(Tool({"list"}).out, "");  // nothing was written by any of them
+}
+
+TEST(SettingsTool, AChainOfMissingContainersIsCreatedWithTheValue) {
+  testing_support::TempDataRoot root;
+  EXPECT_EQ(Tool({"--container", "A", "--container", "B", "write", "k", "Int32", "-5"}).code, 0);
+  EXPECT_EQ(Tool({"--container", "A", "--container", "B", "read", "k"}).out, "-5\n");
+  EXPECT_EQ(Tool({"--container", "A", "list"}).out, "B\tContainer\n");
+}
+
+TEST(SettingsTool, HelpAndVersionAnswerOnStandardOutput) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"write", "--help"}}) {
+    const Result r = Tool(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Usage: korvo-settings"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_NE(Tool({"write", "--help"}).out.find("KEY TYPE VALUE"), std::string::npos);
+  const Result version = Tool({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.starts_with("korvo-settings ")) << version.out;
+}
+
+TEST(SettingsTool, ListKeepsOneEntryPerLineWhateverTheTextHolds) {
+  testing_support::TempDataRoot root;
+  // Values that look like options are values once the key is given; a key like one follows "--".
+  ASSERT_EQ(Tool({"write", "text", "String", "a\tb\nc\\d\r\x01"}).code, 0);
+  ASSERT_EQ(Tool({"write", "--", "-k", "Int32", "-5"}).code, 0);
+  ASSERT_EQ(Tool({"write", "low", "Double", "-inf"}).code, 0);
+  ASSERT_EQ(Tool({"--container", "tab\there", "write", "x", "Boolean", "true"}).code, 0);
+  EXPECT_EQ(Tool({"list"}).out,
+            "-k\tInt32\t-5\nlow\tDouble\t-inf\ntext\tString\ta\\tb\\nc\\\\d\\r\\x01\ntab\\there\tContainer\n");
+  EXPECT_EQ(Tool({"read", "text"}).out, "a\tb\nc\\d\r\x01\n");  // read gives the value as stored
 }

@@ -17,6 +17,7 @@ struct DialogResult {
   std::int32_t Reserved = 0;
   friend bool operator==(const DialogResult&, const DialogResult&) = default;
 };
+static_assert(sizeof(DialogResult) == 8, "the presenter's answer is an 8-byte structure");
 
 // Button numbers for defaultButton.
 constexpr std::int32_t kDefaultButtonPrimary = 1;

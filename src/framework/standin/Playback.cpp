@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -72,7 +73,10 @@ class VideoPlaybackViewModelImpl final : public IVideoPlaybackViewModel,
   void StartWithParameters(std::shared_ptr<pal::StringMap> parameters) override {
     std::wstring text;
     if (parameters)
-      for (const auto& [k, v] : parameters->Items()) text += (text.empty() ? L"" : L", ") + k + L"=" + v;
+      for (const auto& [k, v] : parameters->Items()) {
+        text += (text.empty() ? L"" : L", ") + k + L"=" + v;
+        if (k == L"id") canonicalId_ = v;
+      }
     Record(L"VideoPlaybackViewModel.StartWithParameters(" + text + L")");
   }
   pal::IAsyncAction StartOrQueueAsync(std::shared_ptr<StartOrQueuePlaybackArgs>) override {
@@ -104,7 +108,7 @@ class VideoPlaybackViewModelImpl final : public IVideoPlaybackViewModel,
   std::shared_ptr<pal::ICommand> SecondaryGoLiveCommand() override { return goLive_; }
   bool IsPlayerWindowOpen() override { return interactionState_ == L"WindowInteractionStateOpen"; }
   std::shared_ptr<CommonModels::DynamicPlayerTabsViewModel> DynamicPlayerTabsViewModel() override { return tabs_; }
-  std::wstring CurrentCanonicalId() override { return L""; }
+  std::wstring CurrentCanonicalId() override { return canonicalId_; }
   std::wstring CurrentDunmereId() override { return L""; }
   std::wstring CurrentPlayablePassThrough() override { return L""; }
   std::wstring CurrentEntityType() override { return L""; }
@@ -122,10 +126,12 @@ class VideoPlaybackViewModelImpl final : public IVideoPlaybackViewModel,
   pal::PropertyChangedSource changed_;
   std::shared_ptr<CommonModels::ClipSequenceViewModel> clipSequence_;
   std::wstring interactionState_ = L"WindowInteractionStateClosed";
-  bool fullscreen_ = false;
+  bool fullscreen_ = detail::Profile().playback.fullscreen;
+  std::wstring canonicalId_;  // the "id" of the last start
   const std::shared_ptr<PlaybackResultImpl> result_ = std::make_shared<PlaybackResultImpl>();
   const std::shared_ptr<Command> goLive_ = std::make_shared<Command>(L"VideoPlaybackViewModel.SecondaryGoLiveCommand");
-  const std::shared_ptr<DynamicPlayerTabsViewModelImpl> tabs_ = std::make_shared<DynamicPlayerTabsViewModelImpl>();
+  const std::shared_ptr<DynamicPlayerTabsViewModelImpl> tabs_ =
+      detail::Profile().playback.dynamicTabs ? std::make_shared<DynamicPlayerTabsViewModelImpl>() : nullptr;
 };
 
 class VideoPlaybackViewModelFactory final : public IVideoPlaybackViewModelFactory {
@@ -147,7 +153,11 @@ class VideoPlaybackWindowImpl final : public UI::Controls::Window, public IPlayb
     Record(L"VideoPlaybackWindow.AttachPage(" + (page ? page->Describe() : std::wstring(L"null")) + L")");
     page_ = std::move(page);
   }
-  bool QueryWindowFlag() override { return false; }
+  bool QueryWindowFlag() override {
+    const bool flag = detail::Profile().playback.windowFlag;
+    Record(L"VideoPlaybackWindow.QueryWindowFlag() -> " + Bool(flag));
+    return flag;
+  }
   std::wstring GetRuntimeClassName() const override { return UI::Views::VideoPlaybackWindow::ClassName; }
 
  private:
@@ -229,6 +239,11 @@ class Parser final : public UI::ViewModels::IParser {
  public:
   pal::ObjectPtr Parse(const std::wstring& text) override {
     Record(L"Parser.Parse(" + Quote(text) + L")");
+    const auto rejects = detail::Profile().playback.parserRejects;
+    if (std::find(rejects.begin(), rejects.end(), text) != rejects.end()) {
+      Record(L"Parser: the text is rejected");
+      throw pal::HResultError(pal::E_INVALIDARG, L"the content parser rejects the text");
+    }
     return std::make_shared<Content>(text);
   }
 };
@@ -247,6 +262,10 @@ class Patch final : public UI::ViewModels::IPatch {
   bool IsEmpty() override { return empty_; }
   void Apply() override {
     Record(L"Patch.Apply(" + Quote(text_) + L")");
+    if (const auto failure = detail::Profile().playback.patchFailure; pal::FAILED(failure)) {
+      Record(L"Patch: applying failed with " + detail::Hex(failure));
+      throw pal::HResultError(failure, L"the patch could not be applied");
+    }
     if (!empty_) target_->Replace(text_);
   }
 
@@ -306,9 +325,14 @@ class CacheItem final : public DynamicPlayerTabCacheItem {
 class Cache final : public DynamicPlayerTabsCache {
  public:
   std::shared_ptr<DynamicPlayerTabCacheItem> GetCacheItem(const std::wstring& key) override {
-    std::lock_guard lock(mutex_);
-    auto it = items_.find(key);
-    return it == items_.end() ? nullptr : it->second;
+    std::shared_ptr<CacheItem> item;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = items_.find(key); it != items_.end()) item = it->second;
+    }
+    Record(L"DynamicPlayerTabsCache.GetCacheItem(" + Quote(key) + L") -> " +
+           (!item ? L"missing" : item->IsStale() ? L"stale" : L"fresh"));
+    return item;
   }
   void StoreContent(const std::wstring& key, pal::ObjectPtr content) override {
     Record(L"DynamicPlayerTabsCache.StoreContent(" + Quote(key) + L")");
@@ -318,6 +342,12 @@ class Cache final : public DynamicPlayerTabsCache {
   void MarkStale(const std::wstring& key) override {
     std::lock_guard lock(mutex_);
     if (auto it = items_.find(key); it != items_.end()) it->second->MarkStale();
+  }
+  void Seed(const std::wstring& key, const std::wstring& text, bool stale) override {
+    auto item = std::make_shared<CacheItem>(std::make_shared<Content>(text));
+    if (stale) item->MarkStale();
+    std::lock_guard lock(mutex_);
+    items_[key] = std::move(item);
   }
 
  private:
@@ -336,6 +366,12 @@ std::shared_ptr<UI::ViewModels::IJsonPageArguments> MakeJsonPageArguments() {
 }
 
 std::shared_ptr<DynamicPlayerTabsCache> MakeDynamicPlayerTabsCache() { return std::make_shared<Cache>(); }
+
+std::shared_ptr<DynamicPlayerTabsCache> MakeDynamicPlayerTabsCacheFromProfile() {
+  auto cache = std::make_shared<Cache>();
+  for (const auto& entry : detail::Profile().playback.tabCache) cache->Seed(entry.key, entry.content, entry.stale);
+  return cache;
+}
 
 std::wstring ContentText(const pal::ObjectPtr& content) {
   auto c = pal::TryAs<Content>(content);

@@ -12,19 +12,10 @@ namespace Vexa::StandIn {
 namespace {
 
 pal::HRESULT ReadHresult(const pal::ProfileReader& r) {
-  const auto& node = r.Node();
-  if (node.is_null()) return pal::S_OK;
-  if (node.is_number_integer()) {
-    const auto v = node.get<std::int64_t>();
-    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::uint32_t>::max())
-      return static_cast<pal::HRESULT>(static_cast<std::uint32_t>(v));
-  } else if (node.is_string()) {
-    const auto& text = node.get_ref<const std::string&>();
-    if (text.size() == 10 && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) &&
-        text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
-      return static_cast<pal::HRESULT>(static_cast<std::uint32_t>(std::stoul(text.substr(2), nullptr, 16)));
-  }
-  r.Fail("an HRESULT: null, a number or a text such as \"0x80004005\"");
+  if (r.Node().is_null()) return pal::S_OK;
+  const auto code = r.TryResultCode();
+  if (!code) r.Fail("an HRESULT: null, a number or a text such as \"0x80004005\"");
+  return *code;
 }
 
 std::int32_t ReadDelay(const pal::ProfileReader& r) {
@@ -42,6 +33,28 @@ pal::PropertyValue::Value ReadSetting(const pal::ProfileReader& r) {
   r.Fail("a Boolean, a string or a number");
 }
 
+void ReadPlayback(const pal::ProfileReader& r, PlaybackProfile& p) {
+  r.OnlyKeys({"windowFlag", "dynamicTabs", "fullscreen", "tabCache", "parserRejects", "patchFailure"});
+  p.windowFlag = r.Bool("windowFlag", p.windowFlag);
+  p.dynamicTabs = r.Bool("dynamicTabs", p.dynamicTabs);
+  p.fullscreen = r.Bool("fullscreen", p.fullscreen);
+  if (r.Has("tabCache")) {
+    auto cache = r.Child("tabCache");
+    cache.ExpectObject();
+    for (auto it = cache.Node().begin(); it != cache.Node().end(); ++it) {
+      auto item = cache.Child(it.key());
+      item.OnlyKeys({"content", "stale"});
+      p.tabCache.push_back({pal::FromUtf8(it.key()), item.Child("content").AsString(), item.Bool("stale", false)});
+    }
+  }
+  if (r.Has("parserRejects")) {
+    auto rejects = r.Child("parserRejects");
+    rejects.ExpectArray();
+    for (std::size_t i = 0; i < rejects.Node().size(); ++i) p.parserRejects.push_back(rejects.Element(i).AsString());
+  }
+  if (r.Has("patchFailure")) p.patchFailure = ReadHresult(r.Child("patchFailure"));
+}
+
 }  // namespace
 
 FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
@@ -50,16 +63,22 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
   const pal::ProfileReader r(*machine.frameworkSection, machine.frameworkSectionFile, "/framework");
   r.OnlyKeys({"trace", "agentStatus", "services", "activities", "downloadsRunning", "player", "dataSource",
               "hostContext", "mainPageViewModel", "linkNavigator", "loggingManager", "rightToLeft", "localSettings",
-              "logFile"});
+              "logFile", "appContext", "playback"});
   p.trace = r.Bool("trace", p.trace);
   if (r.Has("agentStatus")) p.agentStatus = r.Child("agentStatus").AsInt32();
   if (r.Has("services")) {
     auto s = r.Child("services");
-    s.OnlyKeys({"startDelayMs", "startFailure", "stopDelayMs", "stopFailure"});
+    s.OnlyKeys({"startDelayMs", "startFailure", "stopDelayMs", "stopFailure", "teardownFailure"});
     if (s.Has("startDelayMs")) p.startDelayMs = ReadDelay(s.Child("startDelayMs"));
     if (s.Has("startFailure")) p.startFailure = ReadHresult(s.Child("startFailure"));
     if (s.Has("stopDelayMs")) p.stopDelayMs = ReadDelay(s.Child("stopDelayMs"));
     if (s.Has("stopFailure")) p.stopFailure = ReadHresult(s.Child("stopFailure"));
+    if (s.Has("teardownFailure")) p.teardownFailure = ReadHresult(s.Child("teardownFailure"));
+  }
+  if (r.Has("appContext")) {
+    auto context = r.Child("appContext");
+    context.OnlyKeys({"uninitializeFailure"});
+    if (context.Has("uninitializeFailure")) p.uninitializeFailure = ReadHresult(context.Child("uninitializeFailure"));
   }
   if (r.Has("activities")) {
     auto list = r.Child("activities");
@@ -73,10 +92,11 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
   p.downloadsRunning = r.Bool("downloadsRunning", p.downloadsRunning);
   if (r.Has("player")) {
     auto player = r.Child("player");
-    player.OnlyKeys({"nowPlaying", "reportsStop", "stopFailure"});
+    player.OnlyKeys({"nowPlaying", "reportsStop", "stopFailure", "stopDelayMs"});
     p.nowPlaying = player.Bool("nowPlaying", p.nowPlaying);
     p.playerReportsStop = player.Bool("reportsStop", p.playerReportsStop);
     if (player.Has("stopFailure")) p.playerStopFailure = ReadHresult(player.Child("stopFailure"));
+    if (player.Has("stopDelayMs")) p.playerStopDelayMs = ReadDelay(player.Child("stopDelayMs"));
   }
   if (r.Has("dataSource")) {
     auto source = r.Child("dataSource");
@@ -86,8 +106,9 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
       if (source.Has("texts")) {
         auto t = source.Child("texts");
         t.ExpectObject();
-        for (auto it = t.Node().begin(); it != t.Node().end(); ++it)
-          texts[pal::FromUtf8(it.key())] = t.Child(it.key()).AsString();
+        t.ForEachMember([&](const std::string& key, const pal::ProfileReader& text) {
+          texts[pal::FromUtf8(key)] = text.AsString();
+        });
       }
       p.dataSourceTexts = std::move(texts);
     }
@@ -100,9 +121,11 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
   if (r.Has("localSettings")) {
     auto settings = r.Child("localSettings");
     settings.ExpectObject();
-    for (auto it = settings.Node().begin(); it != settings.Node().end(); ++it)
-      p.localSettings.emplace_back(pal::FromUtf8(it.key()), ReadSetting(settings.Child(it.key())));
+    settings.ForEachMember([&](const std::string& key, const pal::ProfileReader& value) {
+      p.localSettings.emplace_back(pal::FromUtf8(key), ReadSetting(value));
+    });
   }
+  if (r.Has("playback")) ReadPlayback(r.Child("playback"), p.playback);
   if (r.Has("logFile")) p.logFile = pal::ToUtf8(r.Child("logFile").AsString());
   return p;
 }

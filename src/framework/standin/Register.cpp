@@ -11,6 +11,7 @@ void RegisterFramework() {
   detail::RegisterModels();
   detail::RegisterUI();
   detail::RegisterPlayback();
+  detail::RegisterPlaybackWords();
 }
 
 }  // namespace Vexa::StandIn

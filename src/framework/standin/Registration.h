@@ -9,5 +9,8 @@ void RegisterStatics();
 void RegisterModels();
 void RegisterUI();
 void RegisterPlayback();
+// The terminal words by which a person makes the framework call the program's playback client and
+// diagnostics window.
+void RegisterPlaybackWords();
 
 }  // namespace Vexa::StandIn::detail

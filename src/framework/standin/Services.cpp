@@ -63,18 +63,28 @@ class BlockingActivityImpl final : public BlockingActivity {
 class ActivityServiceImpl final : public IActivityService {
  public:
   ASAllDownloadsAction AllDownloadsAction() override {
-    auto& world = TheWorld();
-    std::lock_guard lock(world.mutex);
-    return world.downloadsRunning ? ASAllDownloadsAction::ePauseAll : ASAllDownloadsAction::eNone;
+    bool running;
+    {
+      auto& world = TheWorld();
+      std::lock_guard lock(world.mutex);
+      running = world.downloadsRunning;
+    }
+    Record(running ? L"ActivityService.AllDownloadsAction(): ePauseAll" : L"ActivityService.AllDownloadsAction(): eNone");
+    return running ? ASAllDownloadsAction::ePauseAll : ASAllDownloadsAction::eNone;
   }
   std::shared_ptr<pal::IVectorView<std::shared_ptr<BlockingActivity>>> BlockingActivities() override {
     std::vector<std::shared_ptr<BlockingActivity>> list;
+    std::wstring names;
     auto& world = TheWorld();
     {
       std::lock_guard lock(world.mutex);
-      if (world.activities.empty()) return nullptr;
-      for (const auto& a : world.activities) list.push_back(std::make_shared<BlockingActivityImpl>(a));
+      for (const auto& a : world.activities) {
+        list.push_back(std::make_shared<BlockingActivityImpl>(a));
+        names += (names.empty() ? L"" : L", ") + std::wstring(ReasonName(a.reason)) + (a.canCancel ? L"" : L" (cannot cancel)");
+      }
     }
+    Record(L"ActivityService.BlockingActivities(): " + (list.empty() ? std::wstring(L"null") : L"[" + names + L"]"));
+    if (list.empty()) return nullptr;
     return pal::MakeVectorView(std::move(list));
   }
   std::wstring GetRuntimeClassName() const override { return L"Vexa.Services.ActivityService"; }
@@ -255,7 +265,13 @@ class ServiceProviderImpl final : public ServiceProvider,
     const auto profile = Profile();
     return DelayedOutcome(profile.stopDelayMs, profile.stopFailure, [] { Record(L"ServiceProvider: services stopped"); });
   }
-  void Teardown() override { Record(L"ServiceProvider.Teardown()"); }
+  void Teardown() override {
+    Record(L"ServiceProvider.Teardown()");
+    if (const auto failure = Profile().teardownFailure; pal::FAILED(failure)) {
+      Record(L"ServiceProvider: Teardown failed with " + Hex(failure));
+      throw pal::HResultError(failure, L"the service container could not be torn down");
+    }
+  }
   std::int32_t AgentStatus() override {
     auto& world = TheWorld();
     std::lock_guard lock(world.mutex);

@@ -28,6 +28,24 @@ struct ActivityDescription {
   bool canCancel = true;
 };
 
+// One item of the framework's player-tab cache as a profile describes it.
+struct TabCacheEntry {
+  std::wstring key;
+  std::wstring content;  // the text the content object was parsed from
+  bool stale = false;
+};
+
+// The playback side: the playback window's flag, whether the player has dynamic tabs, full-screen mode,
+// the player-tab cache's first items, the texts the content parser rejects and how applying a patch fails.
+struct PlaybackProfile {
+  bool windowFlag = false;
+  bool dynamicTabs = true;
+  bool fullscreen = false;
+  std::vector<TabCacheEntry> tabCache;
+  std::vector<std::wstring> parserRejects;
+  pal::HRESULT patchFailure = pal::S_OK;
+};
+
 // What the stand-in framework answers. The defaults make a framework that starts, has no activities
 // and no agent alert, and gives a main page.
 struct FrameworkProfile {
@@ -37,12 +55,16 @@ struct FrameworkProfile {
   pal::HRESULT startFailure = pal::S_OK;
   std::int32_t stopDelayMs = 0;  // the same for StopAsync
   pal::HRESULT stopFailure = pal::S_OK;
+  pal::HRESULT teardownFailure = pal::S_OK;      // Teardown throws it
+  pal::HRESULT uninitializeFailure = pal::S_OK;  // the application context's Uninitialize throws it
   std::vector<ActivityDescription> activities;
   bool downloadsRunning = false;
   bool nowPlaying = false;
   bool playerReportsStop = true;  // a stop that ends playback announces "NowPlayingItem"
   pal::HRESULT playerStopFailure = pal::S_OK;
+  std::int32_t playerStopDelayMs = 0;  // the player's stop completes after this long; -1 never
   std::optional<std::map<std::wstring, std::wstring>> dataSourceTexts;  // none: no data source
+  PlaybackProfile playback;
   bool hostContext = true;
   bool mainPageViewModel = true;
   bool linkNavigator = true;
@@ -101,8 +123,12 @@ std::shared_ptr<UI::ViewModels::IJsonPageArguments> MakeJsonPageArguments();
 class DynamicPlayerTabsCache : public Services::CommonModels::IDynamicPlayerTabsCacheProvider {
  public:
   virtual void MarkStale(const std::wstring& key) = 0;
+  // Puts an item parsed from text, fresh or stale, under key.
+  virtual void Seed(const std::wstring& key, const std::wstring& text, bool stale) = 0;
 };
 std::shared_ptr<DynamicPlayerTabsCache> MakeDynamicPlayerTabsCache();
+// A cache holding the current profile's "playback" / "tabCache" items.
+std::shared_ptr<DynamicPlayerTabsCache> MakeDynamicPlayerTabsCacheFromProfile();
 
 // The text of a content object made by the framework's parser (empty for anything else).
 std::wstring ContentText(const pal::ObjectPtr& content);

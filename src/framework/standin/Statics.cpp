@@ -13,6 +13,7 @@
 #include "framework/standin/Registration.h"
 #include "framework/standin/World.h"
 #include "framework/ui/LocalizationService.h"
+#include "platform/Clock.h"
 #include "platform/ThreadPool.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Terminal.h"
@@ -106,25 +107,47 @@ class NowPlayingItem final : public pal::IInspectable {
 
 class PlayerImpl final : public IPlayer, public ChangeNotifier, public std::enable_shared_from_this<PlayerImpl> {
  public:
-  pal::EventToken PropertyChanged(pal::PropertyChangedEventHandler handler) override { return changed_.Add(std::move(handler)); }
-  void PropertyChanged(pal::EventToken token) override { changed_.Remove(token); }
+  pal::EventToken PropertyChanged(pal::PropertyChangedEventHandler handler) override {
+    const auto token = changed_.Add(std::move(handler));
+    Record(fmt::format(L"Player.PropertyChanged: subscribed ({})", token.value));
+    return token;
+  }
+  void PropertyChanged(pal::EventToken token) override {
+    Record(fmt::format(L"Player.PropertyChanged: removed ({})", token.value));
+    changed_.Remove(token);
+  }
   void NotifyChanged(const std::wstring& name) override {
     Record(L"Player: property changed: " + name);
     changed_.Raise(shared_from_this(), name);
   }
 
   pal::ObjectPtr GetNowPlayingItem() override {
-    auto& world = TheWorld();
-    std::lock_guard lock(world.mutex);
-    return world.nowPlaying ? item_ : nullptr;
+    bool playing;
+    {
+      auto& world = TheWorld();
+      std::lock_guard lock(world.mutex);
+      playing = world.nowPlaying;
+    }
+    Record(playing ? L"Player.GetNowPlayingItem(): an item" : L"Player.GetNowPlayingItem(): null");
+    return playing ? item_ : nullptr;
   }
 
-  // The stop completes on a pool thread; when it ends playback it announces the change first.
+  // The stop completes on a pool thread, after the profile's delay; when it ends playback it announces
+  // the change first. A stop that never completes stays pending for the rest of the process.
   pal::IAsyncAction StopPlaybackAsync() override {
     Record(L"Player.StopPlaybackAsync()");
     const auto profile = Profile();
     auto [action, completer] = pal::MakePendingAction();
-    pal::ThreadPool::Submit([self = shared_from_this(), profile, done = std::move(completer)]() mutable {
+    if (profile.playerStopDelayMs < 0) {
+      Record(L"Player: the stop never completes");
+      auto& world = TheWorld();
+      std::lock_guard lock(world.mutex);
+      world.parked.push_back(std::move(completer));
+      return action;
+    }
+    const auto deadline = pal::GetClock().SteadyNow() + std::chrono::milliseconds(profile.playerStopDelayMs);
+    pal::ThreadPool::Submit([self = shared_from_this(), profile, deadline, done = std::move(completer)]() mutable {
+      SleepUntil(deadline);
       if (pal::FAILED(profile.playerStopFailure)) {
         Record(L"Player: the stop failed with " + Hex(profile.playerStopFailure));
         done.Fail(profile.playerStopFailure);
@@ -164,7 +187,13 @@ class PlayerStatics final : public IPlayerStatics {
 class AppContextImpl final : public IAppContext {
  public:
   void Initialize() override { Record(L"AppContext.Initialize()"); }
-  void Uninitialize() override { Record(L"AppContext.Uninitialize()"); }
+  void Uninitialize() override {
+    Record(L"AppContext.Uninitialize()");
+    if (const auto failure = Profile().uninitializeFailure; pal::FAILED(failure)) {
+      Record(L"AppContext: Uninitialize failed with " + Hex(failure));
+      throw pal::HResultError(failure, L"the application context could not be uninitialized");
+    }
+  }
   std::wstring GetRuntimeClassName() const override { return L"Vexa.Services.AppContext"; }
 };
 

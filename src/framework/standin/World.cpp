@@ -17,18 +17,6 @@ namespace {
 std::mutex g_traceMutex;
 constexpr std::size_t kJournalLimit = 20000;
 
-// Blocks until the process clock reaches deadline (a manual clock moves only when a test advances it).
-void SleepUntil(pal::SteadyTime deadline) {
-  std::mutex mutex;
-  std::condition_variable cv;
-  pal::ClockWaker waker([&] {
-    std::lock_guard lock(mutex);
-    cv.notify_all();
-  });
-  std::unique_lock lock(mutex);
-  while (pal::GetClock().SteadyNow() < deadline) pal::GetClock().WaitUntil(cv, lock, deadline);
-}
-
 // Starts afresh from a profile; the caller holds the world's mutex.
 void Reset(World& world, FrameworkProfile profile) {
   world.profile = std::move(profile);
@@ -49,6 +37,17 @@ void Reset(World& world, FrameworkProfile profile) {
 }
 
 }  // namespace
+
+void SleepUntil(pal::SteadyTime deadline) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  pal::ClockWaker waker([&] {
+    std::lock_guard lock(mutex);
+    cv.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  while (pal::GetClock().SteadyNow() < deadline) pal::GetClock().WaitUntil(cv, lock, deadline);
+}
 
 World& TheWorld() {
   static World* world = new World();  // never destroyed: stand-in objects may outlive static destruction
@@ -92,7 +91,12 @@ void Record(std::wstring call) {
 
 std::wstring Hex(pal::HRESULT hr) { return fmt::format(L"0x{:08X}", static_cast<std::uint32_t>(hr)); }
 
-std::wstring Quote(const std::wstring& text) { return L"\"" + text + L"\""; }
+std::wstring Quote(const std::wstring& text) {
+  // Texts from the network can be huge; the journal keeps their start and their length.
+  constexpr std::size_t kLongest = 200;
+  if (text.size() <= kLongest) return L"\"" + text + L"\"";
+  return fmt::format(L"\"{}...\" ({} characters)", text.substr(0, kLongest), text.size());
+}
 
 std::wstring Bool(bool value) { return value ? L"true" : L"false"; }
 

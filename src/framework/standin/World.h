@@ -47,6 +47,9 @@ World& TheWorld();
 void EnsureConfigured();
 FrameworkProfile Profile();
 
+// Blocks until the process clock reaches deadline (a manual clock moves only when a test advances it).
+void SleepUntil(pal::SteadyTime deadline);
+
 // Appends a call to the journal (and prints it with "trace").
 void Record(std::wstring call);
 

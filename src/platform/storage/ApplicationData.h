@@ -76,6 +76,10 @@ class ApplicationDataContainer {
                                                             ApplicationDataCreateDisposition disposition);
   // Removes the container with everything in it; a missing one is no error.
   void DeleteContainer(std::wstring_view name);
+  // Stores a value in the container that the names lead to from this one, creating the missing
+  // containers on the way, in one change of the store: when a name, the key, the value or the store is
+  // refused, nothing has been created. Answers whether a value was replaced.
+  bool InsertThrough(const std::vector<std::wstring>& names, std::wstring_view key, const ObjectPtr& value);
 
  private:
   std::shared_ptr<const SettingsStore> store_;

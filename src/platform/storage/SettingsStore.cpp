@@ -128,9 +128,15 @@ SettingsStore::SettingsStore(const std::filesystem::path& dataRoot, std::wstring
 }
 
 SettingsStore::LoadResult SettingsStore::Load(SettingsNode& out, std::string& problem) const {
-  FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a FIFO (or a device) at the path would otherwise hold every reader, and every
+  // writer behind the lock, until someone opened its other end.
+  FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return LoadResult::Missing;
+    if (errno == ENXIO) {  // a socket
+      problem = "it is not a regular file";
+      return LoadResult::Unreadable;
+    }
     ThrowErrno(errno, "cannot open", file_);
   }
   struct stat info {};
@@ -198,11 +204,30 @@ void SettingsStore::Update(const std::function<bool(SettingsNode&)>& change) con
   if (ec) ThrowErrno(ec.value(), "cannot create the folder", folder_);
   StoreLock lock(lockFile_);
   SettingsNode node = LoadOrMoveAside();
-  if (change(node)) WriteDurably(EncodeSettings(node));
+  if (!change(node)) return;
+  std::string text = EncodeSettings(node);
+  // A file that would not read back exactly would be moved aside at the next read, and every other
+  // setting with it: refuse the change while the old file still stands.
+  if (text.size() > static_cast<std::size_t>(kMaxFileBytes))
+    ThrowHrMsg(E_INVALIDARG, fmt::format(L"local settings: the change would make the file larger than {} bytes; "
+                                         L"nothing was written",
+                                         kMaxFileBytes));
+  try {
+    if (!IdenticalSettings(DecodeSettings(text), node))
+      ThrowHrMsg(E_INVALIDARG, L"local settings: the change would not read back exactly; nothing was written");
+  } catch (const SettingsFormatError& e) {
+    ThrowHrMsg(E_INVALIDARG, FromUtf8(fmt::format("local settings: the change would not read back ({}); nothing was "
+                                                  "written",
+                                                  e.what())));
+  }
+  WriteDurably(text);
 }
 
 void SettingsStore::WriteDurably(const std::string& text) const {
-  FileDescriptor fd(::open(tempFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  // The temporary file is ours alone (we hold the lock): whatever lies at its path, even a FIFO that
+  // would block the open, is a leftover to replace.
+  if (::unlink(tempFile_.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, "cannot remove", tempFile_);
+  FileDescriptor fd(::open(tempFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.get() < 0) ThrowErrno(errno, "cannot create", tempFile_);
   try {
     WriteAll(fd.get(), text, tempFile_);

@@ -4,15 +4,17 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
 #include <thread>
 
+#include "platform/ErrorInfo.h"
 #include "platform/FailureLog.h"
+#include "platform/ProcessSignals.h"
 #include "platform/Text.h"
 #include "platform/ui/Terminal.h"
+#include "platform/ui/TerminalWords.h"
 #include "platform/ui/Window.h"
 
 namespace pal {
@@ -20,63 +22,62 @@ namespace {
 
 std::mutex g_mutex;
 Application* g_application = nullptr;             // guarded by g_mutex
-std::shared_ptr<Application> g_held;              // guarded by g_mutex
+// Never destroyed: the application object lives until the process ends, past every static destructor.
+std::shared_ptr<Application>& g_held = *new std::shared_ptr<Application>;  // guarded by g_mutex
 std::shared_ptr<DispatcherQueue> g_uiQueue;       // guarded by g_mutex
 
 // ---- close requests from the user -----------------------------------------------------------------
 
-// Written by the signal handler (async-signal-safe), read by the watcher thread.
-std::atomic<int> g_signalPipe{-1};
+constexpr const wchar_t* kCloseWords[] = {L"close", L"quit", L"exit", L"q"};
 
-extern "C" void OnTerminationSignal(int signal) {
-  const int saved = errno;
-  const char code = static_cast<char>(signal);
-  if (const int fd = g_signalPipe.load(); fd >= 0) [[maybe_unused]] auto n = ::write(fd, &code, 1);
-  errno = saved;
+const wchar_t* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return L"Ctrl-C";
+    case SIGHUP: return L"SIGHUP";
+    default: return L"SIGTERM";
+  }
 }
 
-bool IsCloseWord(const std::wstring& line) {
-  for (const wchar_t* word : {L"close", L"quit", L"exit", L"q"})
-    if (EqualsIgnoreCase(line, word)) return true;
-  return false;
+// What a close word would do now, for a person who typed something else. Windows live on the UI thread.
+std::wstring CloseHint() {
+  for (const auto& window : Window::OpenWindows())
+    if (window->Visible() || window->IsActive()) return L"(type \"close\" to close the main window)";
+  return L"(no window is open: type \"close\" or press Ctrl-C to end the program)";
 }
 
-// While alive, turns Ctrl-C, SIGTERM and "close" typed on the terminal into close requests on the UI
-// queue. A signal that arrives while the previous one still waits for the UI thread ends the process:
-// the UI thread is stuck, and the person asked twice.
+// While alive, turns Ctrl-C, SIGTERM, SIGHUP and "close" typed on the terminal into close requests on the
+// UI queue. The process's signal handling records the signals (also those that came before the loop);
+// this takes them.
 class UserCloseRequests {
  public:
   explicit UserCloseRequests(std::shared_ptr<DispatcherQueue> queue)
-      : queue_(std::move(queue)), terminal_(Terminal::Current()) {
-    if (::pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) == 0 && ::pipe2(stopPipe_, O_CLOEXEC) == 0) {
-      g_signalPipe = signalPipe_[1];
-      struct sigaction action {};
-      action.sa_handler = OnTerminationSignal;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESTART;
-      sigaction(SIGINT, &action, &previousInt_);
-      sigaction(SIGTERM, &action, &previousTerm_);
-      watcher_ = std::thread([this] { Watch(); });
+      : queue_(std::move(queue)), terminal_(Terminal::Current()), ownsSignals_(InstallProcessSignalHandling()) {
+    if (CloseSignalFd() >= 0 && ::pipe2(stopPipe_, O_CLOEXEC) == 0) watcher_ = std::thread([this] { Watch(); });
+    for (const wchar_t* word : kCloseWords) {
+      TerminalWords::Add(word, std::wstring(word) + L": close the main window (without one: exit)",
+                         [this, word](const std::wstring&) {
+                           Post(L"\"" + std::wstring(word) + L"\" typed on the terminal", false);
+                           return MakeCompletedAction();
+                         });
     }
     terminal_->SetLineHandler([this](std::wstring line) {
-      if (IsCloseWord(line))
-        Post(L"\"" + line + L"\" typed on the terminal");
-      else if (!line.empty())
-        terminal_->PrintLine(L"(type \"close\" to close the main window)");
+      if (!line.empty() && !TerminalWords::Run(line))
+        queue_->TryEnqueue(
+            [terminal = terminal_] { terminal->PrintLine(CloseHint() + L" (\"help\" lists every word)"); });
     });
   }
 
   ~UserCloseRequests() {
     terminal_->SetLineHandler(nullptr);
+    for (const wchar_t* word : kCloseWords) TerminalWords::Remove(word);
     if (watcher_.joinable()) {
-      sigaction(SIGINT, &previousInt_, nullptr);
-      sigaction(SIGTERM, &previousTerm_, nullptr);
-      g_signalPipe = -1;
       const char stop = 's';
       [[maybe_unused]] auto n = ::write(stopPipe_[1], &stop, 1);
       watcher_.join();
     }
-    for (int fd : {signalPipe_[0], signalPipe_[1], stopPipe_[0], stopPipe_[1]})
+    // A test's application run gives the signals back; the program's own handling stays for its life.
+    if (ownsSignals_) RemoveCloseSignalHandling();
+    for (int fd : stopPipe_)
       if (fd >= 0) ::close(fd);
   }
 
@@ -86,38 +87,28 @@ class UserCloseRequests {
  private:
   void Watch() {
     for (;;) {
-      pollfd fds[2] = {{signalPipe_[0], POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+      pollfd fds[2] = {{CloseSignalFd(), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (fds[1].revents != 0) return;
-      char code = 0;
-      while (::read(signalPipe_[0], &code, 1) == 1) {
-        if (waiting_.load()) {
-          terminal_->PrintLine(L"second termination request while the UI thread is busy: ending the process");
-          ::_exit(128 + code);
-        }
-        Post(code == SIGINT ? L"Ctrl-C" : L"SIGTERM");
-      }
+      while (const int signal = TakeCloseSignal()) Post(SignalName(signal), true);
     }
   }
 
-  void Post(std::wstring source) {
-    waiting_ = true;
-    queue_->TryEnqueue([this, source = std::move(source)] {
-      waiting_ = false;
+  void Post(std::wstring source, bool bySignal) {
+    const bool queued = queue_->TryEnqueue([source = std::move(source), bySignal] {
+      if (bySignal) CloseSignalAnswered();
       RequestMainWindowClose(source);
     });
+    if (!queued && bySignal) CloseSignalAnswered();  // the loop is ending anyway
   }
 
   std::shared_ptr<DispatcherQueue> queue_;
   std::shared_ptr<Terminal> terminal_;
-  int signalPipe_[2] = {-1, -1};
+  const bool ownsSignals_;
   int stopPipe_[2] = {-1, -1};
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
-  std::atomic<bool> waiting_{false};
   std::thread watcher_;
 };
 
@@ -149,6 +140,12 @@ void Application::Hold(std::shared_ptr<Application> app) {
   std::shared_ptr<Application> previous;
   std::lock_guard lock(g_mutex);
   previous = std::exchange(g_held, std::move(app));
+}
+
+void Application::LetGo() {
+  std::shared_ptr<Application> held;  // destroyed outside the lock
+  std::lock_guard lock(g_mutex);
+  held = std::move(g_held);
 }
 
 void Application::OnLaunched(const std::shared_ptr<LaunchActivatedEventArgs>&) {}
@@ -188,30 +185,31 @@ void Application::Start(InitializationCallback callback) {
     if (g_uiQueue) throw HResultError(E_ILLEGAL_METHOD_CALL, L"the application is already running");
     g_uiQueue = queue;
   }
+  // The application object stays held: it lives until the process ends.
   struct Cleanup {
     ~Cleanup() {
-      std::shared_ptr<Application> held;
       std::shared_ptr<DispatcherQueue> uiQueue;
-      {
-        std::lock_guard lock(g_mutex);
-        held = std::move(g_held);
-        uiQueue = std::move(g_uiQueue);
-      }
+      std::lock_guard lock(g_mutex);
+      uiQueue = std::move(g_uiQueue);
     }
   } cleanup;
   UserCloseRequests closeRequests(queue);
 
   HRESULT hr = S_OK;
+  std::wstring cause;
   try {
     if (callback) hr = callback();
+    if (FAILED(hr)) cause = TakeErrorInfo(hr);
   } catch (...) {
     hr = CaughtHr();
+    cause = CaughtMessage();
   }
   if (FAILED(hr)) {
     // Whatever the callback queued is dropped in order, then the start fails with the callback's code.
     queue->EnqueueEventLoopExit();
     queue->RunEventLoop();
-    throw HResultError(hr, L"the application's initialization callback failed");
+    LetGo();  // an object made by a failed start never became the application
+    throw HResultError(hr, L"the application's initialization callback failed" + (cause.empty() ? L"" : L": " + cause));
   }
   if (auto app = Current()) {
     queue->TryEnqueue([app] {
@@ -221,6 +219,8 @@ void Application::Start(InitializationCallback callback) {
         FailFast(CaughtHr(), L"OnLaunched failed: " + CaughtMessage());
       }
     });
+    // After the launch, the profile's steps, as if a person typed them.
+    queue->TryEnqueue([] { StartProfileSteps(); });
   }
   queue->RunEventLoop();
 }

@@ -2,8 +2,9 @@
 // thread: it creates that thread's dispatcher queue, runs the initialization callback there, calls the
 // application's OnLaunched, and runs the dispatcher loop until the application has exited. Exit begins
 // the queue's shutdown, so "framework shutdown starting" handlers and their deferrals run before the
-// loop ends. While the loop runs, Ctrl-C, SIGTERM or "close" typed on the terminal ask the main window
-// (the oldest shown window) to close, as its close button would; without a window they exit.
+// loop ends. While the loop runs, Ctrl-C, SIGTERM, SIGHUP or "close" typed on the terminal ask the main
+// window (the oldest shown window) to close, as its close button would; without a window they exit. A
+// signal that came before the loop (see ProcessSignals.h) is taken when it starts.
 // Everything here runs on the UI thread, except Exit and Current, which any thread may call.
 #pragma once
 
@@ -44,8 +45,8 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
   // The application object, or null.
   static std::shared_ptr<Application> Current();
 
-  // Makes the application object and lets the platform hold it until Start returns (the platform's
-  // ownership of the object that the initialization callback creates).
+  // Makes the application object and lets the platform hold it until the process ends (the platform's
+  // ownership of the object that the initialization callback creates; Start returning does not end it).
   template <typename T, typename... Args>
   static std::shared_ptr<T> Make(Args&&... args) {
     auto app = std::make_shared<T>(std::forward<Args>(args)...);
@@ -57,6 +58,10 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
   void Resources(std::shared_ptr<ResourceDictionary> value) { resources_ = std::move(value); }
   ApplicationHighContrastAdjustment HighContrastAdjustment() const { return highContrast_; }
   void HighContrastAdjustment(ApplicationHighContrastAdjustment value) { highContrast_ = value; }
+
+  // For tests, which make one application after another in a process: the platform lets go of the
+  // application object it holds, as the end of the process would. Not while Start runs.
+  static void ReleaseForTesting() { LetGo(); }
 
   // Ends the application: begins the UI queue's shutdown (from any thread). Nothing when not started.
   void Exit();
@@ -73,6 +78,7 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
 
  private:
   static void Hold(std::shared_ptr<Application> app);
+  static void LetGo();
 
   std::shared_ptr<ResourceDictionary> resources_;
   ApplicationHighContrastAdjustment highContrast_ = ApplicationHighContrastAdjustment::Auto;
@@ -82,7 +88,7 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
 std::shared_ptr<DispatcherQueue> ApplicationDispatcherQueue();
 
 // What a close request from the user does on the UI thread: the oldest shown open window is asked to
-// close; without one, the application exits. Application::Start routes Ctrl-C, SIGTERM and the
+// close; without one, the application exits. Application::Start routes Ctrl-C, SIGTERM, SIGHUP and the
 // terminal's "close" here; tests may call it on the UI thread.
 void RequestMainWindowClose(std::wstring_view source);
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +21,8 @@ std::shared_ptr<Terminal>* g_current = nullptr;  // guarded by g_currentMutex; n
 
 std::shared_ptr<Terminal> MakeStandardTerminal() {
   // The standard terminal lives until the process ends: its reader may be blocked in a read at exit.
-  static Terminal* standard = new Terminal({0, 1, ::isatty(0) == 1});
+  // It prints on standard error, with every other line of the program, so that 2>file keeps them in order.
+  static Terminal* standard = new Terminal({0, 2, ::isatty(0) == 1});
   return std::shared_ptr<Terminal>(standard, [](Terminal*) {});
 }
 
@@ -108,7 +111,13 @@ void Terminal::PrintLine(std::wstring_view line) {
   }
 }
 
-bool Terminal::IsInteractive() const { return options_.interactive; }
+bool Terminal::IsInteractive() const { return options_.interactive && InForeground(); }
+
+bool Terminal::InForeground() const {
+  // Only a terminal has a foreground job; any other input (a pipe, a file) is always ours to read.
+  const pid_t foreground = ::tcgetpgrp(options_.inputFd);
+  return foreground < 0 || foreground == ::getpgrp();
+}
 
 std::vector<DialogRecord> Terminal::Dialogs() const {
   std::lock_guard lock(outputMutex_);
@@ -203,10 +212,14 @@ void Terminal::AnswerByPolicy(DialogRequest request, const std::function<void(in
 
 void Terminal::Submit(DialogRequest request, std::function<void(int)> answer) {
   std::unique_lock lock(mutex_);
-  if (!options_.interactive || inputClosed_) {
+  // A background job that read its terminal would be stopped by it: it answers as without one.
+  const bool background = options_.interactive && !InForeground();
+  if (!options_.interactive || inputClosed_ || background) {
     lock.unlock();
     AnswerByPolicy(std::move(request), answer,
-                   options_.interactive ? L"the terminal's input is closed" : L"no terminal is attached");
+                   background            ? L"this program runs in the background of its terminal"
+                   : options_.interactive ? L"the terminal's input is closed"
+                                          : L"no terminal is attached");
     return;
   }
   const bool first = questions_.empty();
@@ -255,8 +268,20 @@ void Terminal::EnsureReader() {
 }
 
 void Terminal::ReaderLoop() {
+  // With SIGTTIN blocked, a read from the background (were the job moved there between the check and
+  // the read) fails with EIO instead of stopping the whole process.
+  sigset_t ttin;
+  sigemptyset(&ttin);
+  sigaddset(&ttin, SIGTTIN);
+  pthread_sigmask(SIG_BLOCK, &ttin, nullptr);
   std::string pending;
   for (;;) {
+    if (!InForeground()) {
+      // Another job has the terminal: what is typed is its input. Look again now and then (after fg).
+      pollfd stop{stopPipe_[0], POLLIN, 0};
+      if (::poll(&stop, 1, 250) > 0) return;
+      continue;
+    }
     pollfd fds[2] = {{options_.inputFd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -267,7 +292,7 @@ void Terminal::ReaderLoop() {
     if (fds[0].revents == 0) continue;
     char chunk[512];
     const auto n = ::read(options_.inputFd, chunk, sizeof chunk);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || (errno == EIO && !InForeground()))) continue;
     if (n <= 0) {
       OnInputClosed();
       return;

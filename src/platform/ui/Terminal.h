@@ -51,7 +51,8 @@ class Terminal {
     bool interactive = false;
   };
 
-  // The process's terminal: standard input and output, interactive when standard input is a terminal.
+  // The process's terminal: standard input and standard error, interactive when standard input is a
+  // terminal.
   static std::shared_ptr<Terminal> Current();
   // Replaces the process's terminal (null restores the standard one); answers the previous one.
   static std::shared_ptr<Terminal> Install(std::shared_ptr<Terminal> terminal);
@@ -78,6 +79,8 @@ class Terminal {
   // replaced it from inside the handler).
   void SetLineHandler(std::function<void(std::wstring)> handler);
 
+  // Whether questions are asked on the input now: an interactive terminal whose foreground job this
+  // process is (a background job answers by the policy and reads nothing, so the terminal never stops it).
   bool IsInteractive() const;
   // Every dialog answered so far, in order; for tests and for following a run.
   std::vector<DialogRecord> Dialogs() const;
@@ -101,6 +104,7 @@ class Terminal {
   void AnswerByPolicy(DialogRequest request, const std::function<void(int)>& answer, std::wstring_view why);
   void Record(const DialogRequest& request, int answer, bool byPolicy);
   void PrintQuestion(const DialogRequest& request);
+  bool InForeground() const;
   void EnsureReader();  // mutex_ held
   void ReaderLoop();
   void OnLine(std::wstring line);

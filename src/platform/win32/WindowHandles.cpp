@@ -21,6 +21,7 @@ struct WindowState {
   bool visible = false;
   bool minimized = false;
   bool own = false;  // a window of this process (CreateWindowHandle), kept when the machine changes
+  bool maximized = false;  // kept while minimised: restoring brings it back
 };
 
 struct WindowTable {
@@ -198,9 +199,23 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         HandBackForeground(t, hWnd);
         break;
       case SW_SHOWNORMAL:
-      case SW_RESTORE:
         w->visible = true;
         w->minimized = false;
+        w->maximized = false;
+        activated = Activate(t, hWnd);
+        break;
+      case SW_RESTORE:
+        w->visible = true;
+        if (w->minimized)
+          w->minimized = false;
+        else
+          w->maximized = false;
+        activated = Activate(t, hWnd);
+        break;
+      case SW_MAXIMIZE:
+        w->visible = true;
+        w->minimized = false;
+        w->maximized = true;
         activated = Activate(t, hWnd);
         break;
       case SW_SHOWMINIMIZED:
@@ -240,7 +255,8 @@ LONG GetWindowLongW(HWND hWnd, int nIndex) {
       SetLastError(ERROR_INVALID_INDEX);
       return 0;
     }
-    return WS_OVERLAPPEDWINDOW | (w->visible ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0);
+    return WS_OVERLAPPEDWINDOW | (w->visible ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0) |
+           (w->maximized && !w->minimized ? WS_MAXIMIZE : 0);
   });
 }
 
@@ -252,6 +268,13 @@ BOOL IsIconic(HWND hWnd) {
   return WithTable([&](WindowTable& t) -> BOOL {
     const WindowState* w = Find(t, hWnd);
     return w != nullptr && w->minimized ? TRUE : FALSE;
+  });
+}
+
+BOOL IsZoomed(HWND hWnd) {
+  return WithTable([&](WindowTable& t) -> BOOL {
+    const WindowState* w = Find(t, hWnd);
+    return w != nullptr && w->maximized && !w->minimized ? TRUE : FALSE;
   });
 }
 

@@ -20,6 +20,7 @@ namespace pal {
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_MAXIMIZE = 3;
 constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
@@ -30,6 +31,7 @@ constexpr int GWL_STYLE = -16;
 constexpr LONG WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr LONG WS_VISIBLE = 0x10000000;
 constexpr LONG WS_MINIMIZE = 0x20000000;
+constexpr LONG WS_MAXIMIZE = 0x01000000;
 
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_INVALID_INDEX = 1413;
@@ -48,11 +50,14 @@ BOOL AttachThreadInput(DWORD idAttach, DWORD idAttachTo, BOOL fAttach);
 // thread may set it (it owns the foreground window, its input is attached to that window's thread, or
 // there is no foreground window).
 BOOL BringWindowToTop(HWND hWnd);
-// Answers whether the window was visible before the call (not whether the call worked).
+// Answers whether the window was visible before the call (not whether the call worked). SW_RESTORE
+// brings a minimised window back to its earlier size (maximised, when it was) and a maximised one to
+// its normal size. The maximised state is the handle's own: the window model has none.
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 LONG GetWindowLongW(HWND hWnd, int nIndex);
 BOOL IsWindow(HWND hWnd);
 BOOL IsIconic(HWND hWnd);
+BOOL IsZoomed(HWND hWnd);
 BOOL IsWindowVisible(HWND hWnd);
 // Under the same rule as BringWindowToTop; FALSE when the calling thread may not set the foreground.
 BOOL SetForegroundWindow(HWND hWnd);

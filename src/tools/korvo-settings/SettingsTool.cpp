@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -14,23 +15,32 @@
 #include "platform/Text.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsNode.h"
+#include "tools/common/ToolCommandLine.h"
 #include "tools/korvo-settings/JumpListCommand.h"
 
 namespace korvo_settings {
 
-const char* const kUsage =
-    "usage: korvo-settings [--package FAMILY] [--container NAME]... COMMAND\n"
-    "  list                    the values (KEY, TYPE, VALUE) and sub-containers (NAME, Container)\n"
-    "  read KEY                the value\n"
-    "  write KEY TYPE VALUE    store a value; TYPE is Boolean, Int32, UInt32, Int64, Single, Double\n"
-    "                          or String; missing containers are created\n"
-    "  remove KEY              remove a value (a missing one is no error)\n"
-    "  remove-container NAME   remove a container with everything in it\n"
-    "  jump-list               the package's taskbar jump list: its system group and entries\n"
-    "--package defaults to the package of the current machine (KORVO_MACHINE); each --container goes\n"
-    "one container deeper from the local settings.\n";
-
 namespace {
+
+// A text of a list line: backslashes, tabs, line breaks and other control characters escaped (\\, \t, \n,
+// \r, \xHH), so that each line holds one whole entry and its fields stay apart.
+std::string EscapeForList(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) out += fmt::format("\\x{:02X}", byte);
+        else out += c;
+    }
+  }
+  return out;
+}
 
 struct UsageError {
   std::string message;
@@ -52,7 +62,7 @@ std::optional<T> ParseNumber(const std::string& text) {
 
 pal::SettingValue ParseValue(pal::PropertyType type, const std::string& text) {
   auto bad = [&](std::string_view expected) -> UsageError {
-    return {fmt::format("\"{}\" is not {}", text, expected)};
+    return {fmt::format("\"{}\" is not {}", EscapeForList(text), expected)};
   };
   using pal::PropertyType;
   switch (type) {
@@ -104,117 +114,146 @@ std::string FormatValue(const pal::SettingValue& data) {
 
 struct Options {
   std::optional<std::string> package;
-  std::vector<std::wstring> containers;
-  std::vector<std::string> command;
+  std::vector<std::string> containers;
+  std::string key;    // or the container name of remove-container
+  std::string type;
+  std::string value;
 };
 
-Options ParseOptions(const std::vector<std::string>& args) {
-  Options o;
-  std::size_t i = 0;
-  for (; i < args.size(); ++i) {
-    if (args[i] == "--package" || args[i] == "--container") {
-      if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
-      if (args[i] == "--package") o.package = args[++i];
-      else o.containers.push_back(pal::FromUtf8(args[++i]));
-    } else if (args[i].starts_with("--")) {
-      throw UsageError{"unknown option " + args[i]};
-    } else {
-      break;
-    }
-  }
-  o.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  if (o.command.empty()) throw UsageError{"no command"};
-  return o;
+// A name from the command line as the store's text; refused when empty or not UTF-8, never changed.
+std::wstring Name(const std::string& text, std::string_view what) {
+  std::wstring wide;
+  if (text.empty()) throw UsageError{fmt::format("{} must not be empty", what)};
+  if (!pal::TryFromUtf8(text, wide)) throw UsageError{fmt::format("{} is not UTF-8 text", what)};
+  return wide;
+}
+
+std::vector<std::wstring> ContainerNames(const Options& o) {
+  std::vector<std::wstring> names;
+  for (const auto& name : o.containers) names.push_back(Name(name, "a container name"));
+  return names;
 }
 
 std::wstring FamilyName(const Options& o) {
-  if (o.package) return pal::FromUtf8(*o.package);
+  if (o.package) return Name(*o.package, "the package family name");
   const auto machine = pal::CurrentMachine();
   if (!machine->currentPackage)
     throw UsageError{"the machine has no package identity; name a package family with --package"};
   return pal::PackageFamilyName(*machine->currentPackage);
 }
 
-std::shared_ptr<pal::ApplicationDataContainer> OpenContainer(const Options& o, bool create) {
-  auto container = pal::ApplicationDataManager::CreateForPackageFamily(FamilyName(o))->LocalSettings();
+std::shared_ptr<pal::ApplicationDataContainer> LocalSettings(const Options& o) {
+  return pal::ApplicationDataManager::CreateForPackageFamily(FamilyName(o))->LocalSettings();
+}
+
+// The container that the --container options name; every one of them must exist.
+std::shared_ptr<pal::ApplicationDataContainer> OpenExisting(const Options& o) {
+  auto container = LocalSettings(o);
   std::wstring path;
-  for (const auto& name : o.containers) {
+  for (const auto& name : ContainerNames(o)) {
     path += (path.empty() ? L"" : L"\\") + name;
-    if (create) {
-      container = container->CreateContainer(name, pal::ApplicationDataCreateDisposition::Always);
-    } else {
-      if (!container->Containers()->HasKey(name)) throw NotThere{"no container " + pal::ToUtf8(path)};
-      container = container->CreateContainer(name, pal::ApplicationDataCreateDisposition::Existing);
-    }
+    if (!container->Containers()->HasKey(name)) throw NotThere{"no container " + EscapeForList(pal::ToUtf8(path))};
+    container = container->CreateContainer(name, pal::ApplicationDataCreateDisposition::Existing);
   }
   return container;
 }
 
-void ExpectArguments(const Options& o, std::size_t count, const char* shape) {
-  if (o.command.size() != count + 1) throw UsageError{fmt::format("{} takes {}", o.command[0], shape)};
+void List(const Options& o, std::ostream& out) {
+  auto container = OpenExisting(o);
+  for (const auto& [key, value] : container->Values()->GetView()) {
+    const auto boxed = pal::As<pal::PropertyValue>(value);
+    out << EscapeForList(pal::ToUtf8(key)) << '\t' << pal::ToUtf8(pal::SettingTypeName(boxed->Type())) << '\t'
+        << EscapeForList(FormatValue(boxed->Get())) << '\n';
+  }
+  for (const auto& name : container->Containers()->Names()) out << EscapeForList(pal::ToUtf8(name)) << "\tContainer\n";
 }
 
-int Execute(const Options& o, std::ostream& out) {
-  const std::string& command = o.command[0];
-  if (command == "list") {
-    ExpectArguments(o, 0, "no arguments");
-    auto container = OpenContainer(o, false);
-    for (const auto& [key, value] : container->Values()->GetView()) {
-      const auto boxed = pal::As<pal::PropertyValue>(value);
-      out << pal::ToUtf8(key) << '\t' << pal::ToUtf8(pal::SettingTypeName(boxed->Type())) << '\t'
-          << FormatValue(boxed->Get()) << '\n';
-    }
-    for (const auto& name : container->Containers()->Names()) out << pal::ToUtf8(name) << "\tContainer\n";
-    return 0;
-  }
-  if (command == "read") {
-    ExpectArguments(o, 1, "KEY");
-    const auto value = OpenContainer(o, false)->Values()->Lookup(pal::FromUtf8(o.command[1]));
-    if (value == nullptr) throw NotThere{"no value " + o.command[1]};
-    out << FormatValue(pal::As<pal::PropertyValue>(value)->Get()) << '\n';
-    return 0;
-  }
-  if (command == "write") {
-    ExpectArguments(o, 3, "KEY TYPE VALUE");
-    const auto type = pal::SettingTypeFromName(pal::FromUtf8(o.command[2]));
-    if (!type) throw UsageError{"unknown type " + o.command[2]};
-    auto data = ParseValue(*type, o.command[3]);
-    OpenContainer(o, true)->Values()->Insert(pal::FromUtf8(o.command[1]),
-                                             std::make_shared<pal::PropertyValue>(std::move(data)));
-    return 0;
-  }
-  if (command == "remove") {
-    ExpectArguments(o, 1, "KEY");
-    OpenContainer(o, false)->Values()->Remove(pal::FromUtf8(o.command[1]));
-    return 0;
-  }
-  if (command == "remove-container") {
-    ExpectArguments(o, 1, "NAME");
-    OpenContainer(o, false)->DeleteContainer(pal::FromUtf8(o.command[1]));
-    return 0;
-  }
-  if (command == "jump-list") {
-    ExpectArguments(o, 0, "no arguments");
-    PrintJumpList(FamilyName(o), out);
-    return 0;
-  }
-  throw UsageError{"unknown command " + command};
+void Read(const Options& o, std::ostream& out) {
+  const auto key = Name(o.key, "the key");
+  const auto value = OpenExisting(o)->Values()->Lookup(key);
+  if (value == nullptr) throw NotThere{"no value " + EscapeForList(o.key)};
+  out << FormatValue(pal::As<pal::PropertyValue>(value)->Get()) << '\n';
 }
+
+void Write(const Options& o) {
+  const auto key = Name(o.key, "the key");
+  const auto type = pal::SettingTypeFromName(pal::FromUtf8(o.type));
+  if (!type) throw UsageError{"unknown type " + EscapeForList(o.type)};
+  auto data = ParseValue(*type, o.value);
+  LocalSettings(o)->InsertThrough(ContainerNames(o), key, std::make_shared<pal::PropertyValue>(std::move(data)));
+}
+
+void Remove(const Options& o) { OpenExisting(o)->Values()->Remove(Name(o.key, "the key")); }
+
+void RemoveContainer(const Options& o) { OpenExisting(o)->DeleteContainer(Name(o.key, "the container name")); }
 
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App app("Lists, reads, writes and removes the local settings of a package, as its apps see them.",
+               "korvo-settings");
+  app.set_version_flag("--version", korvo_tools::VersionText("korvo-settings"));
+  Options o;
+  std::string package;
+  auto* packageOption =
+      app.add_option("--package", package,
+                     "A package family name (default: the package of the current machine, KORVO_MACHINE)")
+          ->type_name("FAMILY");
+  app.add_option("--container", o.containers, "One container deeper from the local settings; repeat it to go deeper")
+      ->type_name("NAME")
+      ->allow_extra_args(false);
+  // A word that is no command is reported below by name, rather than as a missing command.
+  app.allow_extras();
+  app.footer(
+      "Types: Boolean (true, false), Int32, UInt32, Int64, Single, Double (decimal, nan, inf, -inf), String.\n"
+      "A key that begins with '-' follows \"--\", as in: write -- -k String x\n"
+      "list escapes \\, tab, line breaks and control characters in names and values (\\\\ \\t \\n \\r \\xHH).\n"
+      "Exit codes: 0 done, 1 no such value or container, or the store failed, 2 a usage error.");
+
+  std::function<void()> command;
+  auto sub = [&](const char* name, const char* what, std::function<void()> action) {
+    auto* s = app.add_subcommand(name, what);
+    // Everything after the first word is that word's: a value such as -5 or -inf is no option.
+    s->positionals_at_end();
+    s->allow_extras(false);
+    s->callback([&command, action = std::move(action)] { command = action; });
+    return s;
+  };
+  sub("list", "The values (KEY, TYPE, VALUE; tab-separated) and sub-containers (NAME, Container)",
+      [&] { List(o, out); });
+  sub("read", "One value, as stored", [&] { Read(o, out); })->add_option("KEY", o.key)->required();
+  auto* write = sub("write", "Store a value; missing containers are created", [&] { Write(o); });
+  write->add_option("KEY", o.key)->required();
+  write->add_option("TYPE", o.type, "Boolean, Int32, UInt32, Int64, Single, Double or String")->required();
+  write->add_option("VALUE", o.value)->required();
+  sub("remove", "Remove a value (a missing one is no error)", [&] { Remove(o); })->add_option("KEY", o.key)->required();
+  sub("remove-container", "Remove a container with everything in it", [&] { RemoveContainer(o); })
+      ->add_option("NAME", o.key)
+      ->required();
+  sub("jump-list", "The package's taskbar jump list: its system group and entries",
+      [&] { PrintJumpList(FamilyName(o), out); });
+
+  int exitCode = 0;
   try {
-    return Execute(ParseOptions(args), out);
+    if (!korvo_tools::ParseCommandLine(app, args, out, err, exitCode)) return exitCode;
+    if (!app.remaining().empty()) {
+      const std::string first = app.remaining().front();  // remaining() answers a copy
+      const char* what = first.starts_with('-') ? "unknown option " : command ? "unexpected argument " : "unknown command ";
+      throw UsageError{what + EscapeForList(first)};
+    }
+    if (!command) throw UsageError{"no command given"};
+    if (packageOption->count() != 0) o.package = package;
+    command();
+    return 0;
   } catch (const UsageError& e) {
-    err << "korvo-settings: " << e.message << '\n' << kUsage;
-    return 2;
+    err << "korvo-settings: " << e.message << " (korvo-settings --help shows the usage)\n";
+    return korvo_tools::kUsageErrorExitCode;
   } catch (const NotThere& e) {
     err << "korvo-settings: " << e.message << '\n';
     return 1;
   } catch (const pal::HResultError& e) {
-    err << "korvo-settings: " << pal::ToUtf8(e.message()) << fmt::format(" (0x{:08X})", static_cast<std::uint32_t>(e.code()))
-        << '\n';
+    err << "korvo-settings: " << EscapeForList(pal::ToUtf8(e.message()))
+        << fmt::format(" (0x{:08X})", static_cast<std::uint32_t>(e.code())) << '\n';
     return 1;
   }
 }

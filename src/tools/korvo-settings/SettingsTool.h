@@ -9,11 +9,10 @@
 
 namespace korvo_settings {
 
-// Runs one command (args without the program name). Answers the exit code: 0 done, 1 nothing there
-// (no such value or container) or the store failed, 2 a usage error. Uses the current machine's
-// package unless --package names a package family.
+// Runs one command line (args without the program name; --help tells its shape). Answers the exit code:
+// 0 done (help and version included), 1 nothing there (no such value or container) or the store
+// failed, 2 a usage error; every failure is one line on err. Uses the current machine's package unless
+// --package names a package family.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-extern const char* const kUsage;
 
 }  // namespace korvo_settings

@@ -1,0 +1,25 @@
+#include "app_host/OperationLog.h"
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include <cstdint>
+#include <string>
+
+#include "framework/services/LoggingService.h"
+#include "platform/Errors.h"
+
+void LogOperationException(std::wstring_view operation) noexcept {
+  try {
+    std::wstring line;
+    try {
+      throw;
+    } catch (const pal::HResultError& e) {
+      line = fmt::format(L"{} -- Exception {}: {}", operation, static_cast<std::int32_t>(e.code()), e.message());
+    } catch (...) {
+      line = std::wstring(operation);
+    }
+    Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelError, line);
+  } catch (...) {
+  }
+}

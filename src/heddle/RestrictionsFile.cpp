@@ -1,0 +1,105 @@
+#include "heddle/RestrictionsFile.h"
+
+#include <string>
+
+#include "platform/CommandLine.h"
+#include "platform/Text.h"
+#include "platform/security/SecurityInfo.h"
+#include "platform/win32/Files.h"
+#include "platform/win32/KnownFolders.h"
+#include "platform/win32/SecureFileReplace.h"
+#include "shared_utils/DeploymentUtils.h"
+
+namespace {
+
+// The folders of the path that an elevated writer must not trust blindly: the program-data folder and
+// "Zelvin" in it.
+constexpr std::size_t kCheckedFolders = 2;
+
+template <typename F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  F f_;
+};
+
+}  // namespace
+
+std::wstring GetRestrictionsFilePath() {
+  wchar_t* folder = nullptr;
+  const pal::HRESULT hr = pal::SHGetKnownFolderPath(pal::FOLDERID_ProgramData, 0, nullptr, &folder);
+  std::wstring path = pal::SUCCEEDED(hr) && folder != nullptr ? std::wstring(folder) : std::wstring();
+  pal::CoTaskMemFree(folder);
+  if (path.empty()) return {};
+  if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
+  path += L"Zelvin\\";
+  if (GetCurrentPackageName() == L"ZelvinInc.TovrinWin") return path + L"Tovrin.Restrictions";
+  if (GetCurrentPackageName() == L"ZelvinInc.KorvoWin") return path + L"Korvo.Restrictions";
+  if (IsPellundPackage()) return path + L"Pellund.Restrictions";
+  return {};
+}
+
+bool IsOwnedByAdministrators(pal::HANDLE file) {
+  if (file == nullptr || file == pal::INVALID_HANDLE_VALUE) return false;
+  pal::PSID owner = nullptr;
+  pal::PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const pal::DWORD rc = pal::GetSecurityInfo(file, pal::SE_FILE_OBJECT, pal::OWNER_SECURITY_INFORMATION, &owner,
+                                             nullptr, nullptr, nullptr, &descriptor);
+  ScopeExit freeDescriptor([&] { pal::LocalFree(descriptor); });
+  if (rc != pal::ERROR_SUCCESS) return false;
+  pal::PSID administrators = nullptr;
+  if (!pal::AllocateAndInitializeSid(&pal::SECURITY_NT_AUTHORITY, 2, pal::SECURITY_BUILTIN_DOMAIN_RID,
+                                     pal::DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
+    return false;
+  ScopeExit freeSid([&] { pal::FreeSid(administrators); });
+  return pal::EqualSid(owner, administrators) != pal::FALSE;
+}
+
+std::wstring ReadRestrictionsFile() {
+  const std::wstring path = GetRestrictionsFilePath();
+  const pal::HANDLE file = pal::CreateFile2(path.c_str(), pal::GENERIC_READ, pal::FILE_SHARE_READ | pal::FILE_SHARE_WRITE,
+                                            pal::OPEN_EXISTING, nullptr);
+  if (file == pal::INVALID_HANDLE_VALUE) return {};
+  ScopeExit close([&] { pal::CloseHandle(file); });
+  if (!IsOwnedByAdministrators(file)) return {};
+  pal::LARGE_INTEGER size{};
+  if (!pal::GetFileSizeEx(file, &size)) return {};
+  if (size.QuadPart > kMaxRestrictionsFileBytes) return {};
+  const auto length = static_cast<pal::DWORD>(size.QuadPart & 0xFFFFFFFF);
+  std::string bytes(length, '\0');
+  pal::DWORD read = 0;
+  if (!pal::ReadFile(file, bytes.data(), length, &read, nullptr) || read < length) return {};
+  return RestrictionsTextFromBytes(bytes);
+}
+
+std::wstring RestrictionsTextFromBytes(std::string_view bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  return pal::FromUtf16(units);
+}
+
+pal::JsonObjectPtr RestrictionsDocumentFromText(std::wstring_view text) {
+  pal::JsonObjectPtr document;
+  if (text.empty() || !pal::JsonObject::TryParse(text, document)) return pal::JsonObject::Create();
+  return document;
+}
+
+pal::JsonObjectPtr LoadRestrictionsDocument() { return RestrictionsDocumentFromText(ReadRestrictionsFile()); }
+
+bool StoreRestrictionsText(const std::wstring& path, std::wstring_view text) {
+  const std::u16string units = pal::ToUtf16(text);
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (const char16_t unit : units) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return pal::ReplaceFileSecurely(path, kCheckedFolders, bytes) == pal::ERROR_SUCCESS;
+}

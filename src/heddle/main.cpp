@@ -1,0 +1,8 @@
+// Heddle's process entry: the machine this process runs on, then the program's one job.
+#include "heddle/Restrictions.h"
+#include "platform/MachineProfile.h"
+
+int main() {
+  pal::LoadMachineForProcess();
+  return HeddleMain();
+}

@@ -1,0 +1,180 @@
+#include "platform/win32/SecureFileReplace.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Files.h"
+
+namespace pal {
+namespace {
+
+// Closes a descriptor at the end of its scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+DWORD LastErrno() { return Win32ErrorFromErrno(errno); }
+
+// A folder that the writer may trust: a real folder of the administrators or of the writer itself that
+// nobody else can write into (and so nobody else can replace what is in it).
+bool IsTrustedFolder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens (creating when missing) the folder name in parent without following a link, and checks it.
+DWORD OpenCheckedFolder(int parent, const std::string& name, Fd& out) {
+  if (name.empty() || name == "." || name == "..") return ERROR_ACCESS_DENIED;
+  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return LastErrno();
+  Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED : LastErrno();
+  if (!IsTrustedFolder(fd.get())) return ERROR_ACCESS_DENIED;
+  out = std::move(fd);
+  return ERROR_SUCCESS;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The new content in an unnamed file of the folder when the file system has them, else in a named one.
+// name is set to the temporary name in the folder, or left empty for the unnamed file.
+DWORD WriteTemporary(int folder, const std::string& fileName, std::string_view bytes, Fd& out, std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  Fd fd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  name.clear();
+  if (fd.get() < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return LastErrno();
+    for (int attempt = 0; fd.get() < 0; ++attempt) {
+      name = "." + fileName + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+      fd = Fd(::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644));
+      if (fd.get() < 0 && (errno != EEXIST || attempt > 100)) return LastErrno();
+    }
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? LastErrno() : ERROR_DISK_FULL;
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return LastErrno();
+  out = std::move(fd);
+  return ERROR_SUCCESS;
+}
+
+// Gives the unnamed file a name in the folder (linkat through /proc needs no privilege).
+bool LinkUnnamed(int fd, int folder, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+DWORD Replace(int folder, const std::string& fileName, std::string_view bytes) {
+  // Hold the old file, if there is one, as a writer that shares nothing would.
+  Fd old(::openat(folder, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (old.get() < 0 && errno != ENOENT) return errno == ELOOP ? ERROR_ACCESS_DENIED : LastErrno();
+  struct stat held {};
+  if (old.get() >= 0) {
+    if (::fstat(old.get(), &held) != 0) return LastErrno();
+    if (!S_ISREG(held.st_mode)) return ERROR_ACCESS_DENIED;
+    if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0)
+      return errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : LastErrno();
+  }
+  // A file that another writer renamed into place after our open is no longer the one we hold.
+  auto stillHeld = [&] {
+    struct stat now {};
+    return ::fstatat(folder, fileName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
+           now.st_ino == held.st_ino;
+  };
+  if (old.get() >= 0 && !stillHeld()) return ERROR_SHARING_VIOLATION;
+
+  Fd temporary;
+  std::string temporaryName;
+  if (const DWORD error = WriteTemporary(folder, fileName, bytes, temporary, temporaryName); error != ERROR_SUCCESS) {
+    if (!temporaryName.empty()) ::unlinkat(folder, temporaryName.c_str(), 0);
+    return error;
+  }
+  DWORD result = ERROR_SUCCESS;
+  if (old.get() < 0) {
+    // No file yet: a link never replaces, so of two writers that both found none only one succeeds.
+    const bool linked = temporaryName.empty()
+                            ? LinkUnnamed(temporary.get(), folder, fileName)
+                            : ::linkat(folder, temporaryName.c_str(), folder, fileName.c_str(), 0) == 0;
+    if (!linked) result = errno == EEXIST ? ERROR_SHARING_VIOLATION : LastErrno();
+  } else {
+    if (temporaryName.empty()) {
+      temporaryName = "." + fileName + "." + std::to_string(::getpid()) + ".new";
+      ::unlinkat(folder, temporaryName.c_str(), 0);  // a leftover of an earlier process with our id
+      if (!LinkUnnamed(temporary.get(), folder, temporaryName)) {
+        const DWORD error = LastErrno();
+        temporaryName.clear();
+        return error;
+      }
+    }
+    if (!stillHeld()) result = ERROR_SHARING_VIOLATION;
+    else if (::renameat(folder, temporaryName.c_str(), folder, fileName.c_str()) == 0) temporaryName.clear();
+    else result = LastErrno();
+  }
+  if (!temporaryName.empty()) ::unlinkat(folder, temporaryName.c_str(), 0);
+  if (result == ERROR_SUCCESS) ::fsync(folder);
+  return result;
+}
+
+}  // namespace
+
+DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, std::string_view bytes) {
+  const std::string native = NativePath(std::wstring(path).c_str());
+  const auto parts = Components(native);
+  if (parts.size() < checkedFolders + 1) return ERROR_PATH_NOT_FOUND;
+  const std::string& fileName = parts.back();
+  if (fileName == "." || fileName == "..") return ERROR_ACCESS_DENIED;
+
+  // The system's part of the path, above the checked folders.
+  std::string prefix = native.starts_with("/") ? "/" : "";
+  for (std::size_t i = 0; i + checkedFolders + 1 < parts.size(); ++i) prefix += parts[i] + "/";
+  if (prefix.empty()) prefix = ".";
+  std::error_code ec;
+  std::filesystem::create_directories(prefix, ec);
+  Fd folder(::open(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return LastErrno();
+
+  for (std::size_t i = parts.size() - 1 - checkedFolders; i + 1 < parts.size(); ++i) {
+    Fd next;
+    if (const DWORD error = OpenCheckedFolder(folder.get(), parts[i], next); error != ERROR_SUCCESS) return error;
+    folder = std::move(next);
+  }
+  return Replace(folder.get(), fileName, bytes);
+}
+
+}  // namespace pal

@@ -1,0 +1,24 @@
+// What the command-line tools share in how they read their command line (with CLI11): --help and
+// --version answer on standard output with exit code 0, and a usage error is one line on standard error
+// that says what was wrong and where the help is, with exit code 2. Any thread; no state.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korvo_tools {
+
+inline constexpr int kUsageErrorExitCode = 2;
+
+// The program's version, as --version prints it ("korvo-settings 0.1.0").
+std::string VersionText(const std::string& program);
+
+// Parses args (without the program name) into app. Answers false when the process should end with
+// exitCode: after help or the version was printed (0), or after the one-line usage error (2).
+bool ParseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                      int& exitCode);
+
+}  // namespace korvo_tools

@@ -1,0 +1,317 @@
+// The real heddle with korvo-settings preparing the local settings, on temporary data roots: exit codes
+// and the exact bytes of the restrictions file, other users' members, untrusted stored files, planted
+// links, writers at the same moment and writers killed mid-write.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/win32/Files.h"
+#include "support/ChildProcess.h"
+#include "support/TempDataRoot.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadText;
+using testing_support::RunProgram;
+
+namespace heddle_process_test {
+
+constexpr const char* kSid = "S-1-5-21-3105412736-1842087126-2750364911-1001";  // the default machine's user
+constexpr const char* kOtherSid = "S-1-5-21-1004336348-1177238915-682003330-1002";
+constexpr uid_t kOtherUid = 4242;
+
+// The compact text of one user's restrictions, members in the order Heddle sets them.
+struct User {
+  bool locked = true;
+  bool restrictExplicit = false, restrictMovies = false, restrictMusicVideos = false, restrictTVShows = false;
+  std::string moviesLimit = "0", tvShowsLimit = "0", ratingSystemID = "0";
+
+  std::string Json() const {
+    auto b = [](bool v) { return v ? "true" : "false"; };
+    return std::string("{\"locked\":") + b(locked) + ",\"restrictExplicit\":" + b(restrictExplicit) +
+           ",\"restrictMovies\":" + b(restrictMovies) + ",\"restrictMusicVideos\":" + b(restrictMusicVideos) +
+           ",\"restrictTVShows\":" + b(restrictTVShows) + ",\"moviesLimit\":" + moviesLimit +
+           ",\"tvShowsLimit\":" + tvShowsLimit + ",\"ratingSystemID\":" + ratingSystemID + "}";
+  }
+};
+
+std::string Member(const std::string& sid, const User& user) { return "\"" + sid + "\":" + user.Json(); }
+
+// ASCII text as the file holds it: UTF-16LE, no byte-order mark.
+std::string Utf16(const std::string& ascii) {
+  std::string bytes;
+  for (char c : ascii) bytes += {c, '\0'};
+  return bytes;
+}
+
+class HeddleProcess : public ::testing::Test {
+ protected:
+  fs::path Folder() const { return root_.Path() / "ProgramData" / "Zelvin"; }
+  fs::path File() const { return Folder() / "Korvo.Restrictions"; }
+
+  testing_support::ProgramResult Heddle(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+    return RunProgram(KORVO_HEDDLE, args, env);
+  }
+  void Setting(const std::string& name, const std::string& type, const std::string& value) {
+    const auto r = RunProgram(KORVO_SETTINGS_TOOL, {"--container", "Restrictions", "write", name, type, value}, {});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  // A machine profile in a scratch folder; answers the environment that selects it.
+  std::map<std::string, std::string> Machine(const std::string& json) {
+    return {{"KORVO_MACHINE", scratch_.Write("machine" + std::to_string(++profiles_) + ".json", json).string()}};
+  }
+  // A stored file as an earlier run (or someone else) left it.
+  void Store(const std::string& bytes) {
+    fs::create_directories(Folder());
+    scratch_.Write("stored", bytes);
+    fs::copy_file(scratch_.Path() / "stored", File(), fs::copy_options::overwrite_existing);
+  }
+  static bool IsRoot() { return ::geteuid() == 0; }
+
+  testing_support::TempDataRoot root_;
+  testing_support::TempDir scratch_;
+  int profiles_ = 0;
+};
+
+TEST_F(HeddleProcess, LockWithoutRestrictionsContainerWritesTheDefaults) {
+  const auto r = Heddle({"lock"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadText(File()), Utf16("{" + Member(kSid, User{}) + "}"));
+  // The settings are only read: the container is not created.
+  EXPECT_EQ(ReadText(root_.SettingsFile()).find("Restrictions"), std::string::npos);
+}
+
+TEST_F(HeddleProcess, CopiesStoredValuesAndOnlyTheirOwnTypes) {
+  Setting("restrictExplicit", "Boolean", "true");
+  Setting("restrictTVShows", "String", "true");     // not a Boolean: false
+  Setting("moviesLimit", "UInt32", "4294967295");
+  Setting("tvShowsLimit", "Int32", "400");           // a signed number: 0
+  Setting("ratingSystemID", "UInt32", "7");
+  ASSERT_EQ(Heddle({"lock"}).exitCode, 0);
+  const User expected{.restrictExplicit = true, .moviesLimit = "4294967295", .ratingSystemID = "7"};
+  EXPECT_EQ(ReadText(File()), Utf16("{" + Member(kSid, expected) + "}"));
+}
+
+TEST_F(HeddleProcess, UnlockReplacesOnlyTheCurrentUsersMemberWhereItStands) {
+  const std::string other = "\"S-1-5-21-9-9-9-1003\":{\"locked\":true,\"x\":[1,\"a b\"]}";
+  Store(Utf16("{" + other + "," + Member(kSid, User{}) + ",\"odd\":null}"));
+  Setting("restrictMovies", "Boolean", "true");
+  ASSERT_EQ(Heddle({"unlock"}).exitCode, 0);
+  EXPECT_EQ(ReadText(File()),
+            Utf16("{" + other + "," + Member(kSid, User{.locked = false, .restrictMovies = true}) + ",\"odd\":null}"));
+}
+
+TEST_F(HeddleProcess, ASecondUserAddsAMemberAndLeavesTheFirstUnchanged) {
+  ASSERT_EQ(Heddle({"lock"}).exitCode, 0);
+  Setting("moviesLimit", "UInt32", "12");
+  ASSERT_EQ(Heddle({"unlock"}, Machine(std::string("{\"user\":{\"sid\":\"") + kOtherSid + "\"}}")).exitCode, 0);
+  EXPECT_EQ(ReadText(File()),
+            Utf16("{" + Member(kSid, User{}) + "," + Member(kOtherSid, User{.locked = false, .moviesLimit = "12"}) + "}"));
+}
+
+TEST_F(HeddleProcess, TheFirstArgumentDecides) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    bool locked;
+  };
+  const Case cases[] = {
+      {{"lockX"}, 0, true},          {{"unlockdown", "lock"}, 0, false}, {{"lock", "unlock"}, 0, true},
+      {{"Unlock"}, 1, false},        {{"LOCK"}, 1, false},               {{"loc"}, 1, false},
+      {{""}, 1, false},              {{}, 1, false},                     {{"/lock"}, 1, false},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove(File(), ec);
+    const auto r = Heddle(c.args);
+    const std::string name = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(r.exitCode, c.exitCode) << name;
+    if (c.exitCode == 0)
+      EXPECT_EQ(ReadText(File()), Utf16("{" + Member(kSid, User{.locked = c.locked}) + "}")) << name;
+    else
+      EXPECT_FALSE(fs::exists(File())) << name;
+  }
+}
+
+TEST_F(HeddleProcess, RunsWithoutPathOrUserWriteNothing) {
+  const char* profiles[] = {
+      R"({"package": null})",
+      R"({"package": {"name": "ZelvinInc.korvowin", "publisherId": "h3r5tz0kq7vsc", "version": "1.0.0.0"}})",
+      R"({"package": {"name": "ZelvinInc.Grellow", "publisherId": "h3r5tz0kq7vsc", "version": "1.0.0.0"}})",
+      R"({"user": {"queryError": 1314}})",
+      R"({"programData": {"queryError": 2}})",
+  };
+  for (const char* profile : profiles) {
+    EXPECT_EQ(Heddle({"lock"}, Machine(profile)).exitCode, 1) << profile;
+    EXPECT_FALSE(fs::exists(root_.Path() / "ProgramData" / "Zelvin")) << profile;
+  }
+}
+
+TEST_F(HeddleProcess, EachAppHasItsOwnFile) {
+  for (auto [package, file] : {std::pair{"ZelvinInc.Pellund", "Pellund.Restrictions"},
+                               std::pair{"ZelvinInc.TovrinWin", "Tovrin.Restrictions"}}) {
+    const auto env = Machine(std::string("{\"package\":{\"name\":\"") + package +
+                             "\",\"publisherId\":\"q8fw2lmk7rd3x\",\"version\":\"1.0.0.0\"}}");
+    ASSERT_EQ(Heddle({"lock"}, env).exitCode, 0) << package;
+    EXPECT_EQ(ReadText(Folder() / file), Utf16("{" + Member(kSid, User{}) + "}")) << package;
+  }
+  EXPECT_FALSE(fs::exists(File()));
+}
+
+TEST_F(HeddleProcess, StoredContentThatDoesNotCountIsReplacedByTheCurrentUserAlone) {
+  const std::string other = "{\"S-1-5-21-9-9-9-1003\":{\"locked\":true}}";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool otherOwner;
+  };
+  const Case cases[] = {
+      {"owned by another user", Utf16(other), true},
+      {"7 bytes", std::string("{\0}\0 \0\x41", 7), false},
+      {"a JSON array", Utf16("[" + other + "]"), false},
+      {"unparsable", Utf16(other.substr(0, other.size() - 1)), false},
+      {"UTF-8 rather than UTF-16", other, false},
+  };
+  for (const auto& c : cases) {
+    if (c.otherOwner && !IsRoot()) continue;  // only the administrators can hand a file to another user
+    Store(c.bytes);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(File().c_str(), kOtherUid, kOtherUid), 0);
+    }
+    // A second name for the old file shows whether it was written through or replaced.
+    const fs::path oldName = scratch_.Path() / "old";
+    fs::remove(oldName);
+    fs::create_hard_link(File(), oldName);
+
+    ASSERT_EQ(Heddle({"lock"}).exitCode, 0) << c.what;
+    EXPECT_EQ(ReadText(File()), Utf16("{" + Member(kSid, User{}) + "}")) << c.what;
+    EXPECT_EQ(ReadText(oldName), c.bytes) << c.what;
+    struct stat st {};
+    ASSERT_EQ(::stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid()) << c.what;
+  }
+}
+
+TEST_F(HeddleProcess, PlantedLinksAndForeignFoldersAreNeverWrittenThrough) {
+  const fs::path elsewhere = scratch_.Path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string victim = "do not touch";
+  const fs::path victimFile = scratch_.Write("victim", victim);
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a link at the file", [&] { fs::create_directories(Folder()); fs::create_symlink(victimFile, File()); }},
+      {"a dangling link at the file", [&] { fs::create_directories(Folder()); fs::create_symlink(elsewhere / "new", File()); }},
+      {"a link at the Zelvin folder", [&] { fs::create_directories(Folder().parent_path()); fs::create_directory_symlink(elsewhere, Folder()); }},
+      {"a link at the program-data folder", [&] { fs::create_directory_symlink(elsewhere, Folder().parent_path()); }},
+      {"a Zelvin folder that others can write", [&] { fs::create_directories(Folder()); fs::permissions(Folder(), fs::perms::all); }},
+      {"a Zelvin folder of another user", [&] { fs::create_directories(Folder()); ASSERT_EQ(::chown(Folder().c_str(), kOtherUid, kOtherUid), 0); }},
+      {"a folder at the file's place", [&] { fs::create_directories(File()); }},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.what).find("another user") != std::string::npos && !IsRoot()) continue;
+    fs::remove_all(root_.Path() / "ProgramData");
+    c.plant();
+    EXPECT_EQ(Heddle({"lock"}).exitCode, 1) << c.what;
+    EXPECT_EQ(ReadText(victimFile), victim) << c.what;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(File(), ec))) << c.what;
+  }
+}
+
+TEST_F(HeddleProcess, AWriterFailsWhileAnotherHandleHoldsTheFileAndSucceedsAfterwards) {
+  ASSERT_EQ(Heddle({"lock"}).exitCode, 0);
+  const std::string locked = ReadText(File());
+  const std::wstring path = File().wstring();
+  struct Case {
+    const char* what;
+    pal::DWORD access, share;
+  };
+  const Case cases[] = {
+      {"a reader that shares reading and writing", pal::GENERIC_READ, pal::FILE_SHARE_READ | pal::FILE_SHARE_WRITE},
+      {"a writer that shares nothing", pal::GENERIC_WRITE, 0},
+  };
+  for (const auto& c : cases) {
+    const pal::HANDLE held = pal::CreateFileW(path.c_str(), c.access, c.share, nullptr, pal::OPEN_EXISTING,
+                                              pal::FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, pal::INVALID_HANDLE_VALUE) << c.what;
+    EXPECT_EQ(Heddle({"unlock"}).exitCode, 1) << c.what;
+    EXPECT_EQ(ReadText(File()), locked) << c.what;
+    pal::CloseHandle(held);
+  }
+  EXPECT_EQ(Heddle({"unlock"}).exitCode, 0);
+  EXPECT_EQ(ReadText(File()), Utf16("{" + Member(kSid, User{.locked = false}) + "}"));
+}
+
+// Starts heddle without waiting for it; its output is dropped.
+pid_t StartHeddle(const std::string& word, const std::string& machine) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("KORVO_MACHINE", machine.c_str(), 1);
+    ::freopen("/dev/null", "w", stdout);
+    ::freopen("/dev/null", "w", stderr);
+    ::execl(KORVO_HEDDLE, KORVO_HEDDLE, word.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(HeddleProcess, TwoWritersAtOnceLeaveOneWholeDocument) {
+  const std::string first = Machine("{}").at("KORVO_MACHINE");
+  const std::string second = Machine(std::string("{\"user\":{\"sid\":\"") + kOtherSid + "\"}}").at("KORVO_MACHINE");
+  const std::string mine = Member(kSid, User{}), theirs = Member(kOtherSid, User{});
+  // Whichever order they took, and whether or not one found the other's member.
+  const std::set<std::string> whole = {Utf16("{" + mine + "}"), Utf16("{" + theirs + "}"),
+                                       Utf16("{" + mine + "," + theirs + "}"), Utf16("{" + theirs + "," + mine + "}")};
+  for (int round = 0; round < 20; ++round) {
+    std::error_code ec;
+    fs::remove(File(), ec);
+    const pid_t a = StartHeddle("lock", first);
+    const pid_t b = StartHeddle("lock", second);
+    const int ca = ExitCode(a), cb = ExitCode(b);
+    EXPECT_TRUE((ca == 0 || ca == 1) && (cb == 0 || cb == 1)) << ca << " " << cb;
+    EXPECT_TRUE(ca == 0 || cb == 0) << "round " << round;
+    EXPECT_TRUE(whole.contains(ReadText(File()))) << "round " << round;
+  }
+}
+
+TEST_F(HeddleProcess, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
+  // A document large enough that the write takes a while: many other users' members.
+  std::string others;
+  for (int i = 0; i < 4000; ++i) others += "\"S-1-5-21-9-9-9-" + std::to_string(i) + "\":{\"locked\":true},";
+  const std::string lockedDoc = Utf16("{" + others + Member(kSid, User{}) + "}");
+  const std::string unlockedDoc = Utf16("{" + others + Member(kSid, User{.locked = false}) + "}");
+  Store(lockedDoc);
+  const std::string machine = Machine("{}").at("KORVO_MACHINE");
+  std::mt19937 random(12345);
+  for (int round = 0; round < 24; ++round) {
+    const pid_t pid = StartHeddle(round % 2 == 0 ? "unlock" : "lock", machine);
+    // Kill it somewhere in its run (about a tenth of a second here), from at once to after it has finished.
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+    ::kill(pid, SIGKILL);
+    ExitCode(pid);
+    const std::string now = ReadText(File());
+    ASSERT_TRUE(now == lockedDoc || now == unlockedDoc) << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+}  // namespace heddle_process_test

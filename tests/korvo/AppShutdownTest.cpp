@@ -1,0 +1,206 @@
+// The application's ordered services shutdown on the stand-in framework, in virtual time: the order of
+// the framework calls, the bounded wait for the player's now-playing item, and which failures are
+// passed over and which end the shutdown.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+
+#include "AppFixture.h"
+#include "framework/services/Player.h"
+#include "korvo/App.h"
+#include "mocks/FrameworkMocks.h"
+#include "platform/ActivationFactory.h"
+#include "platform/Clock.h"
+#include "platform/FailureLog.h"
+#include "support/TestSupport.h"
+
+using Korvo::App;
+using testing::NiceMock;
+using testing::Return;
+
+namespace app_shutdown_test {
+
+std::future<pal::AsyncStatus> Finished(const pal::IAsyncAction& action) {
+  auto promise = std::make_shared<std::promise<pal::AsyncStatus>>();
+  action.Completed([promise](pal::IAsyncAction, pal::AsyncStatus status) { promise->set_value(status); });
+  return promise->get_future();
+}
+
+// Whether the journal holds these calls in this order (others may stand between them).
+bool InOrder(const std::vector<std::wstring>& expected) {
+  const auto calls = Vexa::StandIn::Calls();
+  auto at = calls.begin();
+  for (const auto& call : expected) {
+    at = std::find(at, calls.end(), call);
+    if (at == calls.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+bool Called(const std::wstring& call) {
+  const auto calls = Vexa::StandIn::Calls();
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+class AppShutdownTest : public KorvoTest {
+ protected:
+  void Start(Vexa::StandIn::FrameworkProfile profile) {
+    if (app_) {
+      // One application at a time: the last shutdown lets its reference go on the UI thread.
+      ui_.Run([] {});
+      app_.reset();
+    }
+    Vexa::StandIn::Configure(std::move(profile));
+    app_ = std::make_shared<App>(pal::MakeLaunchActivation(L"korvo"));
+    shutdown_ = ui_.Run([this] { return app_->ShutdownServicesAsync(); });
+    finished_ = Finished(shutdown_);
+  }
+  bool Done() { return testing_support::Ready(finished_); }
+  bool Pending() { return finished_.wait_for(std::chrono::seconds(0)) != std::future_status::ready; }
+  // Moves the clock and returns once the player's wait has seen the new time and gone back to sleep.
+  void AdvanceWhileWaiting(pal::TimeSpan by) {
+    const auto before = clock_->SleepsBegun();
+    clock_->Advance(by);
+    ASSERT_TRUE(clock_->WaitForSleeper(before)) << "the player's wait has ended";
+  }
+
+  std::shared_ptr<pal::ManualClock> clock_ = std::make_shared<pal::ManualClock>();
+  pal::ScopedClock scopedClock_{clock_};
+  pal::DiagnosticsCapture diagnostics_;
+  testing_support::QueueThread ui_;
+  std::shared_ptr<App> app_;
+  pal::IAsyncAction shutdown_;
+  std::future<pal::AsyncStatus> finished_;
+};
+
+TEST_F(AppShutdownTest, NothingPlayingStopsThePlayerThenTheServicesInOrder) {
+  Start({});
+  ASSERT_TRUE(Done());
+  EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);
+  EXPECT_TRUE(InOrder({L"Player.GetNowPlayingItem(): null", L"Player.StopPlaybackAsync()", L"ServiceProvider.StopAsync()",
+                       L"ServiceProvider: services stopped", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
+  const auto calls = Vexa::StandIn::Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), L"Player.StopPlaybackAsync()"), 1);
+  EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const auto& c) { return c.starts_with(L"Player.PropertyChanged"); }))
+      << "no wait for a change when nothing plays";
+}
+
+TEST_F(AppShutdownTest, SomethingPlayingGetsUpTo3000MsAfterItsStopToReportTheChange) {
+  enum class Report { DuringTheStop, After2999Ms, Never };
+  for (const Report report : {Report::DuringTheStop, Report::After2999Ms, Report::Never}) {
+    SCOPED_TRACE(static_cast<int>(report));
+    Vexa::StandIn::FrameworkProfile profile;
+    profile.nowPlaying = true;
+    profile.playerReportsStop = report == Report::DuringTheStop;
+    Start(profile);
+    if (report != Report::DuringTheStop) {
+      ASSERT_TRUE(clock_->WaitForSleeper());
+      AdvanceWhileWaiting(pal::Milliseconds(2999));
+      EXPECT_FALSE(Called(L"ServiceProvider.StopAsync()"));
+      if (report == Report::After2999Ms)
+        Vexa::StandIn::SetNowPlaying(true);  // the next item: the change the wait is for
+      else
+        clock_->Advance(pal::Milliseconds(1));
+    }
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);
+    EXPECT_TRUE(InOrder({L"Player.GetNowPlayingItem(): an item", L"Player.PropertyChanged: subscribed (1)",
+                         L"Player.StopPlaybackAsync()", L"Player.PropertyChanged: removed (1)",
+                         L"ServiceProvider.StopAsync()", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
+  }
+}
+
+TEST_F(AppShutdownTest, OnlyTheExactNameNowPlayingItemEndsTheWait) {
+  auto player = std::make_shared<NiceMock<mocks::MockPlayer>>();
+  auto statics = std::make_shared<NiceMock<mocks::MockPlayerStatics>>();
+  ON_CALL(*statics, GetPlayer()).WillByDefault(Return(player));
+  pal::ScopedActivationFactory playerClass(Vexa::Services::Player::ClassName, statics);
+  pal::PropertyChangedEventHandler handler;
+  ON_CALL(*player, GetNowPlayingItem()).WillByDefault(Return(std::make_shared<pal::IInspectable>()));
+  EXPECT_CALL(*player, PropertyChanged(testing::A<pal::PropertyChangedEventHandler>())).WillOnce([&](auto h) {
+    handler = std::move(h);
+    return pal::EventToken{7};
+  });
+  EXPECT_CALL(*player, StopPlaybackAsync()).WillOnce([] { return pal::MakeCompletedAction(); });
+  EXPECT_CALL(*player, PropertyChanged(pal::EventToken{7}));
+
+  Start({});
+  ASSERT_TRUE(clock_->WaitForSleeper());
+  for (const wchar_t* name : {L"nowPlayingItem", L"NowPlayingItems", L"NowPlaying", L""}) {
+    handler(player, std::make_shared<pal::PropertyChangedEventArgs>(name));
+    AdvanceWhileWaiting(pal::TimeSpan(0));
+  }
+  EXPECT_TRUE(Pending());
+  handler(player, std::make_shared<pal::PropertyChangedEventArgs>(L"NowPlayingItem"));
+  ASSERT_TRUE(Done());
+  EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);
+}
+
+TEST_F(AppShutdownTest, AFailedPlayerStopIsRecordedAtItsPlaceAndTheServicesStillStop) {
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing);
+    diagnostics_.Clear();
+    Vexa::StandIn::FrameworkProfile profile;
+    profile.nowPlaying = playing;
+    profile.playerStopFailure = pal::E_ABORT;
+    Start(profile);
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);
+    const auto failures = diagnostics_.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].hr, pal::E_ABORT);
+    EXPECT_EQ(failures[0].file, "App.xaml");
+    EXPECT_EQ(failures[0].line, 785u);
+    EXPECT_TRUE(InOrder({L"ServiceProvider.StopAsync()", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
+    EXPECT_EQ(Called(L"Player.PropertyChanged: removed (1)"), playing) << "the subscription goes on the way out";
+  }
+}
+
+TEST_F(AppShutdownTest, ALaterFailureEndsTheShutdownWithItsErrorAndSkipsTheRest) {
+  struct Case {
+    const char* name;
+    pal::HRESULT Vexa::StandIn::FrameworkProfile::*failure;
+    bool tornDown;
+    bool uninitialized;
+  };
+  const Case cases[] = {
+      {"the services' stop", &Vexa::StandIn::FrameworkProfile::stopFailure, false, false},
+      {"the teardown", &Vexa::StandIn::FrameworkProfile::teardownFailure, true, false},
+      {"the context's uninitialize", &Vexa::StandIn::FrameworkProfile::uninitializeFailure, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vexa::StandIn::FrameworkProfile profile;
+    profile.*c.failure = pal::E_ACCESSDENIED;
+    Start(profile);
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(finished_.get(), pal::AsyncStatus::Error);
+    EXPECT_EQ(testing_support::HrOf([this] { shutdown_.GetResults(); }), pal::E_ACCESSDENIED);
+    EXPECT_EQ(Called(L"ServiceProvider.Teardown()"), c.tornDown);
+    EXPECT_EQ(Called(L"AppContext.Uninitialize()"), c.uninitialized);
+  }
+  EXPECT_TRUE(diagnostics_.Failures().empty()) << "only the player's stop is recorded and passed over";
+}
+
+TEST_F(AppShutdownTest, APlayerStopThatDoesNotCompleteHoldsTheShutdownWhateverTheTime) {
+  auto player = std::make_shared<NiceMock<mocks::MockPlayer>>();
+  auto statics = std::make_shared<NiceMock<mocks::MockPlayerStatics>>();
+  ON_CALL(*statics, GetPlayer()).WillByDefault(Return(player));
+  pal::ScopedActivationFactory playerClass(Vexa::Services::Player::ClassName, statics);
+  auto [stop, stopped] = pal::MakePendingAction();
+  ON_CALL(*player, StopPlaybackAsync()).WillByDefault(Return(stop));
+
+  Start({});
+  clock_->Advance(pal::Milliseconds(3'600'000));
+  ui_.Run([] {});
+  EXPECT_TRUE(Pending());
+  EXPECT_FALSE(Called(L"ServiceProvider.StopAsync()"));
+  stopped.Complete();  // only the watchdog would end it; here the test lets it go on
+  ASSERT_TRUE(Done());
+  EXPECT_TRUE(Called(L"ServiceProvider.StopAsync()"));
+}
+
+}  // namespace app_shutdown_test
