@@ -64,20 +64,21 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
     ASSERT_TRUE(owner.WaitForErr("RegisterVideoPlaybackClient(client)\n")) << owner.Err();
     // The application object was made before the launch ran, handing the container over first; the
     // trace and the program's own lines share one stream, in order. Then the playback client was made
-    // and registered.
+    // and registered (the window's own status lines come between).
     const std::string err = owner.Err();
-    EXPECT_EQ(err.substr(0, err.find("korvo: ")),
-              "framework: ServiceProvider created\n"
-              "framework: UIBroker.SetServiceProvider(container)\n"
-              "framework: LocalizationService.Initialize()\n"
-              "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n");
-    EXPECT_NE(err.find("framework: Window 1 created\n"
-                       "framework: VideoPlaybackViewModel(window host, service bridge)\n"
-                       "framework: VideoPlaybackPage created\n"
-                       "framework: VideoPlaybackWindow.AttachPage(Vexa.UI.Views.VideoPlaybackPage)\n"
-                       "framework: ServiceBridge.RegisterVideoPlaybackClient(client)\n"),
-              std::string::npos)
+    EXPECT_TRUE(err.starts_with("framework: ServiceProvider created\n"
+                                "framework: UIBroker.SetServiceProvider(container)\n"
+                                "framework: LocalizationService.Initialize()\n"
+                                "framework: Korvo.Controls.ViewsXamlMetadataProvider()\n"))
         << err;
+    std::size_t at = 0;
+    for (const char* line : {"framework: Window 1 created\n", "framework: VideoPlaybackViewModel(window host, service bridge)\n",
+                             "framework: VideoPlaybackPage created\n",
+                             "framework: VideoPlaybackWindow.AttachPage(Vexa.UI.Views.VideoPlaybackPage)\n",
+                             "framework: ServiceBridge.RegisterVideoPlaybackClient(client)\n"}) {
+      at = err.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << " missing or out of order in:\n" << err;
+    }
     EXPECT_EQ(owner.Out(), "");
     const auto stored = nlohmann::json::parse(std::ifstream(settings));
     EXPECT_EQ(stored["values"]["RunningUnderAutomation"], (nlohmann::json{{"type", "Boolean"}, {"value", automation}}));
