@@ -10,6 +10,7 @@
 #include "platform/UniqueLocal.h"
 #include "platform/FailureLog.h"
 #include "platform/PropertyValue.h"
+#include "platform/Text.h"
 #include "platform/WideStringRuntime.h"
 #include "shared_utils/SettingsHelpers.h"
 

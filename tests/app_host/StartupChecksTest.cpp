@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HostFixture.h"
+#include "app_host/LocalSettings.h"
 #include "app_host/StartupChecks.h"
 #include "framework/ui/AskUserDialog.h"
 #include "framework/ui/LicenseAgreementControl.h"

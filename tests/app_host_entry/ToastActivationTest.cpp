@@ -114,6 +114,9 @@ TEST(ToastActivation, TheActionEndsWhenTheServiceHasHandledTheNotificationAndCar
   auto container = std::make_shared<testing::NiceMock<mocks::MockServiceProvider>>();
   auto service = std::make_shared<testing::NiceMock<mocks::MockNotificationService>>();
   EXPECT_CALL(*container, GetNotificationService()).WillRepeatedly(Return(service));
+  // The handler's frame, which holds both, may still be ending on a thread-pool thread when the test ends.
+  testing::Mock::AllowLeak(container.get());
+  testing::Mock::AllowLeak(service.get());
 
   auto [pending, completer] = pal::MakePendingAction();
   std::shared_ptr<Vexa::Services::NotificationArgs> received;

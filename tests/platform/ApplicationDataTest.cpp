@@ -281,5 +281,7 @@ TEST_F(ApplicationDataTest, AHundredThousandValuesReadInWellUnderASecond) {
   WriteText(root_.SettingsFile(), EncodeSettings(node));
   const std::clock_t start = std::clock();  // processor time, so a busy machine does not fail the test
   EXPECT_EQ(Values()->Size(), 100000u);
+#ifdef __OPTIMIZE__  // an unoptimized sanitizer build runs many times slower whatever the algorithm
   EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 2.0);
+#endif
 }

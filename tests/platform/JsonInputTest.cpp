@@ -11,7 +11,7 @@ using namespace pal;
 
 namespace {
 
-std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string NestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 // An object of count members "k0", "k1", ..., then extra text before its end.
 std::string ManyMembers(int count, const std::string& extra = "") {
@@ -39,7 +39,7 @@ TEST(JsonInput, RefusesWithThePlaceAndWhatWasExpected) {
       {R"({"os": {"major": 1e400}})", "line 1, column 18", "a number of finite size, found 1e400"},
       {"[-1e400]", "line 1, column 2", "a number of finite size, found -1e400"},
       {"[1" + std::string(5000, '0') + "e400]", "line 1, column 2", "a number of finite size, found 100000000000"},
-      {Nested(kMaxJsonNesting + 1), "line 1, column 101", "objects and arrays nested at most 100 deep"},
+      {NestedArrays(kMaxJsonNesting + 1), "line 1, column 101", "objects and arrays nested at most 100 deep"},
       {"{\"a\": [0, {\"b\": 1, \"b\": 2}]}", "/a/1/b", "a member name used once in its object, found \"b\" a second time"},
       // A large object is checked when it ends; the first name used a second time is named.
       {ManyMembers(40, ",\"k30\":0,\"k7\":0"), "/k30", "a member name used once in its object, found \"k30\""},
@@ -75,7 +75,7 @@ TEST(JsonInput, AParseErrorNamesItsPositionOnceAndQuotesNoRawByte) {
 }
 
 TEST(JsonInput, ReadsTheDeepestNestingAllowedAndKeepsTheOrderOfMembers) {
-  EXPECT_NO_THROW(ParseJsonInput(Nested(kMaxJsonNesting)));
+  EXPECT_NO_THROW(ParseJsonInput(NestedArrays(kMaxJsonNesting)));
   const auto doc = ParseJsonInput(R"({"z": 1, "a": {"y": [true, null], "b": "t"}, "m": -2})");
   std::string order;
   for (auto it = doc.begin(); it != doc.end(); ++it) order += it.key();
@@ -113,7 +113,7 @@ TEST(JsonInput, QuotedInputIsEscapedAndCutShort) {
       {std::string(36, 'x') + "\xC3\xA9\xC3\xA9z", std::string(36, 'x') + "..."},  // never half a character
   };
   for (const auto& [raw, shown] : cases) EXPECT_EQ(TextForLine(raw), shown);
-  EXPECT_EQ(DescribeJson(ParseJsonInput(Nested(90))), "array [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...");
+  EXPECT_EQ(DescribeJson(ParseJsonInput(NestedArrays(90))), "array [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...");
   EXPECT_EQ(DescribeJson(ParseJsonInput("{\"a\\nb\": \"" + std::string(2000000, 'y') + "\"}")),
             "object {\"a\\u000ab\":\"yyyyyyyyyyyyyyyyyyyyyyyy...");
   EXPECT_EQ(DescribeJson(nlohmann::ordered_json()), "null");

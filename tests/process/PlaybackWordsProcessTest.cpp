@@ -40,7 +40,7 @@ TEST(PlaybackWordsProcess, ProfileStepsReachTheClientAndTheDiagnosticsWindowInOr
       "window 2 \"Diagnostics\": closed",
       "diagnostics: Close returned",
   };
-  const std::string out = korvo.Out();
+  const std::string out = korvo.Err();  // the program's lines and the words' answers share standard error
   std::size_t at = 0;
   for (const auto& line : expected) {
     const auto found = out.find(line, at);

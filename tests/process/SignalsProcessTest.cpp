@@ -185,8 +185,8 @@ TEST_F(SignalsTest, AnOwnerStartedInTheBackgroundOfATerminalIsNotStoppedByIt) {
   pid_t job = -1;
   ASSERT_EQ(::read(report[0], &job, sizeof(job)), static_cast<ssize_t>(sizeof(job)));
 
-  std::string terminal, errors;
-  ASSERT_TRUE(signals_process_test::ReadUntil(master, terminal, kOwnerLine)) << terminal;
+  std::string errors;
+  ASSERT_TRUE(signals_process_test::ReadUntil(err[0], errors, kOwnerLine)) << errors;
   // A key press on the terminal: input for the foreground job, not for korvo.
   ASSERT_EQ(::write(master, "close\n", 6), 6);
   auto second = Activate({"--protocol", "korvo://while-in-background"});

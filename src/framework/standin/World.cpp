@@ -92,8 +92,9 @@ void Record(std::wstring call) {
 std::wstring Hex(pal::HRESULT hr) { return fmt::format(L"0x{:08X}", static_cast<std::uint32_t>(hr)); }
 
 std::wstring Quote(const std::wstring& text) {
-  // Texts from the network can be huge; the journal keeps their start and their length.
-  constexpr std::size_t kLongest = 200;
+  // Texts from the network can be huge (a key of a megabyte); the journal keeps the start and the length
+  // of those, and every text of a usual size whole.
+  constexpr std::size_t kLongest = 100'000;
   if (text.size() <= kLongest) return L"\"" + text + L"\"";
   return fmt::format(L"\"{}...\" ({} characters)", text.substr(0, kLongest), text.size());
 }
