@@ -94,7 +94,8 @@ class ProgramEntryTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path Folder() const { return root_ / "korvo-instances" / DataRootTag(root_ / "data"); }
+  // The folder of the keys, made as the entry makes it.
+  std::filesystem::path Folder() const { return InstanceFolder(); }
   bool KeyFileExists() const {
     return std::filesystem::exists(Folder() / (InstanceFileStem(kSingleInstanceKey) + ".lock"));
   }
