@@ -320,7 +320,9 @@ TEST_F(ProgramEntryTest, WaitForRedirectEndsWhenSignalledOrAfterTenSeconds) {
     WaitForRedirect(never);
     return clock->SteadyNow();
   });
-  // Not a moment before 10 s on the process clock, and not a moment after.
+  // Not a moment before 10 s on the process clock, and not a moment after: the time moves only once the
+  // wait has taken its start.
+  ASSERT_TRUE(clock->WaitForSleeper());
   clock->Advance(Milliseconds(9'999));
   EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
   clock->Advance(Milliseconds(1));
