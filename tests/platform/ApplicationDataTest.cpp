@@ -274,14 +274,14 @@ TEST_F(ApplicationDataTest, AFifoAtTheSettingsPathIsMovedAsideInsteadOfHoldingRe
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
-TEST_F(ApplicationDataTest, AHundredThousandValuesReadInWellUnderASecond) {
-  // Reading took time with the square of the number of values: 10 s of processor time for this file.
+TEST_F(ApplicationDataTest, AHundredThousandValuesReadBackWhole) {
+  // How fast such a file reads is measured by bench/SettingsReadBench.cpp; here, that every value is there.
   SettingsNode node;
   for (int i = 0; i < 100000; ++i) node.values.emplace(L"Setting" + std::to_wstring(i), std::int32_t{i});
   WriteText(root_.SettingsFile(), EncodeSettings(node));
-  const std::clock_t start = std::clock();  // processor time, so a busy machine does not fail the test
-  EXPECT_EQ(Values()->Size(), 100000u);
-#ifdef __OPTIMIZE__  // an unoptimized sanitizer build runs many times slower whatever the algorithm
-  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 2.0);
-#endif
+  const auto values = Values();
+  EXPECT_EQ(values->Size(), 100000u);
+  const auto last = TryAs<PropertyValue>(values->Lookup(L"Setting99999"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(SameData(last->Get(), std::int32_t{99999}));
 }

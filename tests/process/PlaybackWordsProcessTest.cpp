@@ -17,13 +17,14 @@ TEST(PlaybackWordsProcess, ProfileStepsReachTheClientAndTheDiagnosticsWindowInOr
       "dataSource": {"texts": {"info": "new info", "cast": "the cast", "bad": "unparsable"}},
       "playback": {"tabCache": {"info": {"content": "old info", "stale": true}}, "parserRejects": ["unparsable"]}
     },
-    "ui": {"steps": ["play 42", "player open", "tab info", "tab cast", "tab bad", "nonsense",
-                     "diagnostics hello", "diagnostics again", "diagnostics close"]}
+    "ui": {"dialogAnswers": {"License Agreement": "primary"},
+           "steps": ["play 42", "player open", "tab info", "tab cast", "tab bad", "nonsense",
+                     "diagnostics hello", "diagnostics again", "diagnostics close", "close"]}
   })").string();
   process_tests::ProgramRun korvo({KORVO_PROGRAM}, {{"KORVO_MACHINE", profile},
                                                     {"KORVO_DATA", (dir.Path() / "data").string()},
                                                     {"XDG_RUNTIME_DIR", dir.Path().string()}});
-  // Closing the diagnostics window, the only one shown, ends the program.
+  // The last step closes the main window, which ends the program.
   ASSERT_EQ(korvo.Wait(), 0) << korvo.Out() << korvo.Err();
   const std::vector<std::string> expected = {
       "> play 42",
@@ -33,11 +34,11 @@ TEST(PlaybackWordsProcess, ProfileStepsReachTheClientAndTheDiagnosticsWindowInOr
       "tab: GetDynamicPlayerTabContentAsync(\"cast\") completed with \"the cast\"",  // a miss, fetched
       "tab: GetDynamicPlayerTabContentAsync(\"bad\") failed with 0x80070057",
       "(\"nonsense\" is not a known word; \"help\" lists them)",
-      "window 2 \"Diagnostics\": placed at 0,0 800x900",
-      "window 2 \"Diagnostics\": content: Korvo.Controls.DiagnosticsDisplay",
+      "window 3 \"Diagnostics\": placed at 0,0 800x900",
+      "window 3 \"Diagnostics\": content: Korvo.Controls.DiagnosticsDisplay",
       "diagnostics: Show(\"hello\") returned",
       "diagnostics: Show(\"again\") returned",
-      "window 2 \"Diagnostics\": closed",
+      "window 3 \"Diagnostics\": closed",
       "diagnostics: Close returned",
   };
   const std::string out = korvo.Err();  // the program's lines and the words' answers share standard error
@@ -47,5 +48,5 @@ TEST(PlaybackWordsProcess, ProfileStepsReachTheClientAndTheDiagnosticsWindowInOr
     ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
     at = found + line.size();
   }
-  EXPECT_EQ(out.find("window 3"), std::string::npos) << "a second Show made another window\n" << out;
+  EXPECT_EQ(out.find("window 4"), std::string::npos) << "a second Show made another window\n" << out;
 }
