@@ -68,7 +68,8 @@ pal::fire_and_forget ShutdownCoordinator::RequestQuit() {
           if (e.code() != pal::E_BOUNDS) throw;
           break;
         }
-        if (!co_await ConfirmQuitForActivityAsync(std::move(activity))) co_return;
+        const bool confirmed = co_await ConfirmQuitForActivityAsync(std::move(activity));
+        if (!confirmed) co_return;
       }
     }
     if (activityService->AllDownloadsAction() == ASAllDownloadsAction::ePauseAll) {

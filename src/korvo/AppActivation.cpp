@@ -78,7 +78,8 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
 
   // The rest belongs to the UI thread; another program's activation never ends this one.
   try {
-    if (!co_await pal::resume_foreground(dispatcherQueue)) co_return;
+    const bool onUiThread = co_await pal::resume_foreground(dispatcherQueue);
+    if (!onUiThread) co_return;
     const auto window = mainWindow ? pal::As<pal::Window>(mainWindow) : nullptr;
     if (!ForceWindowToForeground(window))
       ActivationLog(kLogLevelError, L"Failed to force window to foreground for deeplink");

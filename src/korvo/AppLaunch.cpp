@@ -55,16 +55,22 @@ void InitCommonControlsAndGdiplus() {
   pal::InitCommonControls();
   const pal::INITCOMMONCONTROLSEX init{sizeof(pal::INITCOMMONCONTROLSEX), pal::ICC_STANDARD_CLASSES};
   pal::InitCommonControlsEx(&init);
-  auto* session = new GdiplusSession();
+  // Never shut down: the one block lives, reachable, for the life of the process.
+  static GdiplusSession* const session = new GdiplusSession();
   pal::GdiplusStartup(&session->token, &session->input, &session->output);
 }
 
 // The launch's start-up gates, in order; false ends the launch.
 pal::IAsyncOperation<bool> PassStartupChecksAsync() {
-  if (!co_await AppCommon::CheckWebView2RuntimeAsync()) co_return false;
-  if (!co_await AppCommon::CheckMediaFeaturePackAsync()) co_return false;
-  if (!co_await AppCommon::CheckGrellowCompatibilityAsync()) co_return false;
-  if (!co_await AppCommon::EnsureLicenseAgreementAcceptedAsync()) co_return false;
+  // Each answer is bound before it is tested: g++ 12 miscompiles a co_await inside an if condition.
+  const bool webView2 = co_await AppCommon::CheckWebView2RuntimeAsync();
+  if (!webView2) co_return false;
+  const bool mediaFeaturePack = co_await AppCommon::CheckMediaFeaturePackAsync();
+  if (!mediaFeaturePack) co_return false;
+  const bool grellow = co_await AppCommon::CheckGrellowCompatibilityAsync();
+  if (!grellow) co_return false;
+  const bool licence = co_await AppCommon::EnsureLicenseAgreementAcceptedAsync();
+  if (!licence) co_return false;
   co_await AppCommon::ShowOsVersionWarningAsync();
   co_return true;
 }
@@ -78,7 +84,8 @@ pal::fire_and_forget App::LaunchAsync() {
   AddThemeResources();
   mainWindow = pal::As<Vexa::UI::Controls::IWindow>(MainWindow::Create());
   AppCommon::ClearJumpList();
-  if (!co_await PassStartupChecksAsync()) {
+  const bool passed = co_await PassStartupChecksAsync();
+  if (!passed) {
     Exit();
     co_return;
   }

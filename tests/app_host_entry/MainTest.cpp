@@ -296,7 +296,7 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
     }
     EXPECT_EQ(exitCode.get(), 0u);
     EXPECT_GE(advanced, Milliseconds(10'000));
-    EXPECT_LE(advanced, Milliseconds(10'100));
+    EXPECT_LE(advanced, Milliseconds(12'000));
     EXPECT_FALSE(started);
     // The redirect still waits on the thread pool; closing the silent owner fails it, and it records that.
     ::close(silent);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -176,7 +177,10 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
     EXPECT_EQ(second->Wait(), 0) << second->Err();
     for (const auto& line : c.lines) EXPECT_TRUE(owner->WaitForErr(line)) << line << "\n" << owner->Err();
   }
-  EXPECT_EQ(Settings()["Foo"], (nlohmann::json{{"type", "Boolean"}, {"value", true}}));
+  // The option is applied after its line is logged: wait (bounded) until the owner's write has landed.
+  const nlohmann::json stored{{"type", "Boolean"}, {"value", true}};
+  for (int i = 0; i < 500 && Settings()["Foo"] != stored; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Settings()["Foo"], stored);
   // A link brings the window forward each time; the preference option navigates nowhere.
   EXPECT_FALSE(Has(owner->Err(), "NavigateToLinkAsync(\"-SetPrefBool")) << owner->Err();
 

@@ -39,9 +39,10 @@ struct GuardedWindowTable {
   WindowTable table;  // guarded by mutex
 };
 
+// Never destroyed: a window that another thread releases while the process ends still finds its table.
 GuardedWindowTable& Guarded() {
-  static GuardedWindowTable guarded;
-  return guarded;
+  static GuardedWindowTable* const guarded = new GuardedWindowTable();
+  return *guarded;
 }
 
 HWND ToHandle(std::uint64_t value) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value)); }
