@@ -289,10 +289,17 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
     SetStart([&](auto) { started = true; });
     auto exitCode = std::async(std::launch::async, [this] { return RunEntry(); });
     TimeSpan advanced{0};
-    while (exitCode.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+    // Each step waits until the entry has seen the new time and gone back to sleep (or ended), so a slow
+    // machine cannot let the clock run ahead of the wait.
+    ASSERT_TRUE(clock->WaitForSleeper());
+    while (exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
       ASSERT_LT(advanced, Milliseconds(60'000)) << "the entry did not end";
+      const auto sleeps = clock->SleepsBegun();
       clock->Advance(Milliseconds(100));
       advanced += Milliseconds(100);
+      while (!clock->WaitForSleeper(sleeps, std::chrono::milliseconds(20)) &&
+             exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      }
     }
     EXPECT_EQ(exitCode.get(), 0u);
     EXPECT_GE(advanced, Milliseconds(10'000));

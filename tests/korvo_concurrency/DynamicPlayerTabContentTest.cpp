@@ -288,4 +288,11 @@ TEST_F(TabContent, AHopThatTheDispatcherDropsLaterIsSwallowedAndMarkedOnce) {
   EXPECT_EQ(Await(op), current_);
   EXPECT_TRUE(landings_.Applied().empty());
   EXPECT_EQ(landings_.Marked(), std::vector<Where>{Where::Pool});  // back in the refresh's own context
+  // The dropped hop's frame may still be releasing the fixture's mocks on the pool when the test ends.
+  testing::Mock::AllowLeak(bridge_.get());
+  testing::Mock::AllowLeak(dataSource_.get());
+  testing::Mock::AllowLeak(item_.get());
+  testing::Mock::AllowLeak(provider_.get());
+  testing::Mock::AllowLeak(parser_.get());
+  testing::Mock::AllowLeak(parserFactory_.get());
 }

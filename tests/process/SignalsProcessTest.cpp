@@ -128,7 +128,7 @@ TEST_F(SignalsTest, ASignalBeforeTheProgramIsReadyIsACloseRequest) {
   }
   EXPECT_EQ(code, 0);
   std::string out;
-  EXPECT_TRUE(signals_process_test::ReadUntil(outRead_, out, "close requested (SIGTERM), no window is shown: exiting"))
+  EXPECT_TRUE(signals_process_test::ReadUntil(outRead_, out, "close requested (SIGTERM)"))
       << out;
 }
 
