@@ -191,7 +191,12 @@ TEST_F(ServicesShutdownTest, TheQueueFinishesOnlyOnceEveryDeferralIsCompleteWhat
     auto controller = pal::DispatcherQueueController::CreateOnDedicatedThread();
     auto queue = controller->DispatcherQueue();
     std::shared_ptr<pal::DispatcherQueueDeferral> held;
-    queue->ShutdownStarting([&](auto, auto args) { held = args->GetDeferral(); });
+    std::promise<void> heldTaken;  // the holder completes its deferral only once it has one
+    auto heldReady = heldTaken.get_future();
+    queue->ShutdownStarting([&](auto, auto args) {
+      held = args->GetDeferral();
+      heldTaken.set_value();
+    });
     auto app = std::make_shared<FakeApp>();
     std::promise<void> registered;
     queue->TryEnqueue([&] {
@@ -215,6 +220,10 @@ TEST_F(ServicesShutdownTest, TheQueueFinishesOnlyOnceEveryDeferralIsCompleteWhat
     });
     std::thread holder([&] {
       start.arrive_and_wait();
+      if (heldReady.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the queue's shutdown-starting handlers never ran";
+        return;
+      }
       if (queue->IsShutDown()) finishedEarly = true;
       held->Complete();
     });
