@@ -67,6 +67,17 @@ struct FakeApp {
   std::promise<void> called;
 };
 
+// Registers app's services shutdown on the controller's queue thread, then starts the queue's shutdown.
+auto RegisterThenShutDown(pal::DispatcherQueueController& controller, const std::shared_ptr<FakeApp>& app) {
+  std::promise<void> registered;
+  controller.DispatcherQueue()->TryEnqueue([&] {
+    RegisterServicesShutdown(app);
+    registered.set_value();
+  });
+  registered.get_future().wait();
+  return controller.ShutdownQueueAsync();
+}
+
 struct LogLines final : Vexa::Services::ILoggingServiceStatics {
   void Log(std::int32_t, std::int32_t, const std::wstring& message) override {
     std::lock_guard lock(mutex);
@@ -198,13 +209,7 @@ TEST_F(ServicesShutdownTest, TheQueueFinishesOnlyOnceEveryDeferralIsCompleteWhat
       heldTaken.set_value();
     });
     auto app = std::make_shared<FakeApp>();
-    std::promise<void> registered;
-    queue->TryEnqueue([&] {
-      RegisterServicesShutdown(app);
-      registered.set_value();
-    });
-    registered.get_future().wait();
-    auto shutdown = controller->ShutdownQueueAsync();
+    auto shutdown = RegisterThenShutDown(*controller, app);
     auto called = app->called.get_future();
     ASSERT_TRUE(testing_support::Ready(called));
 
@@ -253,13 +258,7 @@ TEST(ServicesShutdownProcess, TheWatchdogTerminatesTheProcessWithExitCodeZero) {
     auto controller = pal::DispatcherQueueController::CreateOnDedicatedThread();
     auto queue = controller->DispatcherQueue();
     auto app = std::make_shared<FakeApp>();
-    std::promise<void> registered;
-    queue->TryEnqueue([&] {
-      RegisterServicesShutdown(app);
-      registered.set_value();
-    });
-    registered.get_future().wait();
-    auto shutdown = controller->ShutdownQueueAsync();
+    auto shutdown = RegisterThenShutDown(*controller, app);
     app->called.get_future().wait();
     auto finished = Finished(shutdown);
     clock->Advance(kShutdownWatchdogInterval);
