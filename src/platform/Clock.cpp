@@ -7,24 +7,34 @@
 namespace pal {
 namespace {
 
-std::mutex g_wakersMutex;
-std::map<std::uint64_t, std::function<void()>> g_wakers;  // guarded by g_wakersMutex
-std::uint64_t g_nextWaker = 1;                           // guarded by g_wakersMutex
+// Never destroyed: threads that outlive main (a pool thread finishing a queue, a detached waiter) still
+// register, drop and read these while the process exits.
+struct ClockState {
+  std::mutex wakersMutex;
+  std::map<std::uint64_t, std::function<void()>> wakers;  // guarded by wakersMutex
+  std::uint64_t nextWaker = 1;                           // guarded by wakersMutex
 
-std::mutex g_clockMutex;
-std::shared_ptr<Clock> g_clock;  // guarded by g_clockMutex; null means the system clock
-// A replaced clock may still be read by a thread that fetched it a moment ago, so it is kept.
-std::vector<std::shared_ptr<Clock>> g_retired;  // guarded by g_clockMutex
-std::atomic<Clock*> g_current{nullptr};
+  std::mutex clockMutex;
+  std::shared_ptr<Clock> clock;  // guarded by clockMutex; null means the system clock
+  // A replaced clock may still be read by a thread that fetched it a moment ago, so it is kept.
+  std::vector<std::shared_ptr<Clock>> retired;  // guarded by clockMutex
+  std::atomic<Clock*> current{nullptr};
+};
+
+ClockState& State() {
+  static auto* state = new ClockState;
+  return *state;
+}
 
 SystemClock& TheSystemClock() {
-  static SystemClock clock;
-  return clock;
+  static auto* clock = new SystemClock;
+  return *clock;
 }
 
 void WakeAll() {
-  std::lock_guard lock(g_wakersMutex);
-  for (auto& [id, wake] : g_wakers) wake();
+  auto& state = State();
+  std::lock_guard lock(state.wakersMutex);
+  for (auto& [id, wake] : state.wakers) wake();
 }
 
 }  // namespace
@@ -87,29 +97,32 @@ void ManualClock::SetSystemTime(SystemTime at) {
 }
 
 Clock& GetClock() {
-  Clock* clock = g_current.load(std::memory_order_acquire);
+  Clock* clock = State().current.load(std::memory_order_acquire);
   return clock != nullptr ? *clock : TheSystemClock();
 }
 
 void SetClock(std::shared_ptr<Clock> clock) {
   {
-    std::lock_guard lock(g_clockMutex);
-    if (g_clock) g_retired.push_back(g_clock);
-    g_clock = std::move(clock);
-    g_current.store(g_clock.get(), std::memory_order_release);
+    auto& state = State();
+    std::lock_guard lock(state.clockMutex);
+    if (state.clock) state.retired.push_back(state.clock);
+    state.clock = std::move(clock);
+    state.current.store(state.clock.get(), std::memory_order_release);
   }
   WakeAll();
 }
 
 ClockWaker::ClockWaker(std::function<void()> wake) {
-  std::lock_guard lock(g_wakersMutex);
-  id_ = g_nextWaker++;
-  g_wakers.emplace(id_, std::move(wake));
+  auto& state = State();
+  std::lock_guard lock(state.wakersMutex);
+  id_ = state.nextWaker++;
+  state.wakers.emplace(id_, std::move(wake));
 }
 
 ClockWaker::~ClockWaker() {
-  std::lock_guard lock(g_wakersMutex);
-  g_wakers.erase(id_);
+  auto& state = State();
+  std::lock_guard lock(state.wakersMutex);
+  state.wakers.erase(id_);
 }
 
 }  // namespace pal
