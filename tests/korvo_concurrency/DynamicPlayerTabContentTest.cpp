@@ -99,8 +99,8 @@ class TabContent : public testing::Test {
   }
   void TearDown() override {
     // An operation completes before its coroutine lets go of what it held; the mocks are checked when the
-    // test ends, so wait (bounded) until no frame on a pool thread still holds the client or the cache.
-    for (int i = 0; i < 200 && (client_.use_count() > 1 || provider_.use_count() > 1 || item_.use_count() > 1); ++i)
+    // test ends, so wait (bounded) until no frame on a pool thread still holds the client (each holds it).
+    for (int i = 0; i < 200 && client_.use_count() > 1; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Vexa::StandIn::SetUIQueue(nullptr);
     patcherClass_.reset();
