@@ -285,6 +285,7 @@ TEST_F(TabContent, AHopThatTheDispatcherDropsLaterIsSwallowedAndMarkedOnce) {
       });
   GivePatch(MakePatch(false));
   ON_CALL(*item_, IsStale()).WillByDefault(Return(true));
+  const long holders = dispatcher.use_count();
   const auto op = client_->GetDynamicPlayerTabContentAsync(provider_, L"info", L"");
   auto handler = kept.get_future();
   ASSERT_TRUE(testing_support::Ready(handler));
@@ -292,11 +293,8 @@ TEST_F(TabContent, AHopThatTheDispatcherDropsLaterIsSwallowedAndMarkedOnce) {
   EXPECT_EQ(Await(op), current_);
   EXPECT_TRUE(landings_.Applied().empty());
   EXPECT_EQ(landings_.Marked(), std::vector<Where>{Where::Pool});  // back in the refresh's own context
-  // The dropped hop's frame may still be releasing the fixture's mocks on the pool when the test ends.
-  testing::Mock::AllowLeak(bridge_.get());
-  testing::Mock::AllowLeak(dataSource_.get());
-  testing::Mock::AllowLeak(item_.get());
-  testing::Mock::AllowLeak(provider_.get());
-  testing::Mock::AllowLeak(parser_.get());
-  testing::Mock::AllowLeak(parserFactory_.get());
+  // The dropped hop's frame lets go of the dispatcher on the pool, after the operation has completed; it
+  // must do so, or the frame would be kept alive.
+  for (int i = 0; i < 200 && dispatcher.use_count() > holders; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(dispatcher.use_count(), holders);
 }
