@@ -20,7 +20,7 @@ fi
 # package=what proves it is there: a command, or a file pattern (from /).
 build=(cmake=cmake ninja-build=ninja g++=g++ libfmt-dev=/usr/include/fmt/format.h
        nlohmann-json3-dev=/usr/include/nlohmann/json.hpp libcli11-dev=/usr/include/CLI/CLI.hpp
-       liburiparser-dev=/usr/include/uriparser/Uri.h)
+       liburiparser-dev=/usr/include/uriparser/Uri.h lld=ld.lld)
 fuzz=(clang=clang++ "libclang-rt-dev=/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a")
 tests=(libgtest-dev=/usr/include/gtest/gtest.h libgmock-dev=/usr/include/gmock/gmock.h)
 bench=(libbenchmark-dev=/usr/include/benchmark/benchmark.h)
