@@ -7,15 +7,26 @@
 namespace pal {
 namespace {
 
-std::mutex g_wakersMutex;
-std::map<std::uint64_t, std::function<void()>> g_wakers;  // guarded by g_wakersMutex
-std::uint64_t g_nextWaker = 1;                           // guarded by g_wakersMutex
+struct ClockState {
+  std::mutex wakersMutex;
+  std::map<std::uint64_t, std::function<void()>> wakers;  // guarded by wakersMutex
+  std::uint64_t nextWaker = 1;                           // guarded by wakersMutex
 
-std::mutex g_clockMutex;
-std::shared_ptr<Clock> g_clock;  // guarded by g_clockMutex; null means the system clock
-// A replaced clock may still be read by a thread that fetched it a moment ago, so it is kept.
-std::vector<std::shared_ptr<Clock>> g_retired;  // guarded by g_clockMutex
-std::atomic<Clock*> g_current{nullptr};
+  std::mutex clockMutex;
+  std::shared_ptr<Clock> clock;  // guarded by clockMutex; null means the system clock
+  // A replaced clock may still be read by a thread that fetched it a moment ago, so it is kept.
+  std::vector<std::shared_ptr<Clock>> retired;  // guarded by clockMutex
+};
+
+// Made on first use: a program installs its clock from a static initialiser of another file, before
+// this file's own would have run. Never destroyed, as threads may still read the clock while the
+// process ends.
+ClockState& State() {
+  static ClockState* const state = new ClockState;
+  return *state;
+}
+
+std::atomic<Clock*> g_current{nullptr};  // constant-initialised
 
 SystemClock& TheSystemClock() {
   static SystemClock clock;
@@ -23,8 +34,9 @@ SystemClock& TheSystemClock() {
 }
 
 void WakeAll() {
-  std::lock_guard lock(g_wakersMutex);
-  for (auto& [id, wake] : g_wakers) wake();
+  auto& state = State();
+  std::lock_guard lock(state.wakersMutex);
+  for (auto& [id, wake] : state.wakers) wake();
 }
 
 }  // namespace
@@ -93,23 +105,26 @@ Clock& GetClock() {
 
 void SetClock(std::shared_ptr<Clock> clock) {
   {
-    std::lock_guard lock(g_clockMutex);
-    if (g_clock) g_retired.push_back(g_clock);
-    g_clock = std::move(clock);
-    g_current.store(g_clock.get(), std::memory_order_release);
+    auto& state = State();
+    std::lock_guard lock(state.clockMutex);
+    if (state.clock) state.retired.push_back(state.clock);
+    state.clock = std::move(clock);
+    g_current.store(state.clock.get(), std::memory_order_release);
   }
   WakeAll();
 }
 
 ClockWaker::ClockWaker(std::function<void()> wake) {
-  std::lock_guard lock(g_wakersMutex);
-  id_ = g_nextWaker++;
-  g_wakers.emplace(id_, std::move(wake));
+  auto& state = State();
+  std::lock_guard lock(state.wakersMutex);
+  id_ = state.nextWaker++;
+  state.wakers.emplace(id_, std::move(wake));
 }
 
 ClockWaker::~ClockWaker() {
-  std::lock_guard lock(g_wakersMutex);
-  g_wakers.erase(id_);
+  auto& state = State();
+  std::lock_guard lock(state.wakersMutex);
+  state.wakers.erase(id_);
 }
 
 }  // namespace pal
