@@ -7,8 +7,8 @@ namespace pal {
 RateClock::RateClock(std::uint32_t rate, std::shared_ptr<const Clock> base)
     : rate_(rate == 0 ? 1 : rate), base_(std::move(base)), steadyStart_(base_->SteadyNow()), systemStart_(base_->SystemNow()) {}
 
-// Saturates rather than wraps: a process that runs long enough at a high rate reaches the end of time
-// and stays there.
+// Saturates rather than wraps: a process that runs long enough at a high rate reaches the end of this
+// clock's time and stays there.
 SteadyTime::duration RateClock::Scaled(SteadyTime::duration sinceStart) const {
   using Rep = SteadyTime::duration::rep;
   constexpr Rep kMost = std::numeric_limits<Rep>::max();
@@ -27,10 +27,13 @@ SteadyTime::duration Below(SteadyTime::duration span, std::uint32_t rate) {
   return SteadyTime::duration(count / rate + (count > 0 && count % rate != 0 ? 1 : 0));
 }
 
+// The end of this clock's time lies half way to the largest time point, so that a deadline reckoned
+// from it (now plus any timeout of the program) still fits.
 template <typename TimePoint>
 TimePoint AddSaturating(TimePoint start, SteadyTime::duration span) {
+  const TimePoint end(typename TimePoint::duration(TimePoint::duration::max().count() / 2));
   const auto offset = std::chrono::duration_cast<typename TimePoint::duration>(span);
-  if (offset > TimePoint::max() - start) return TimePoint::max();
+  if (start >= end || offset > end - start) return end;
   return start + offset;
 }
 

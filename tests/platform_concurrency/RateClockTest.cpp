@@ -51,9 +51,16 @@ TEST(RateClock, ATimedWaitEndsWhenItsDeadlineHasPassedHereAndNotBefore) {
 TEST(RateClock, ALongRunAtAHighRateStaysAtTheEndOfTime) {
   auto base = std::make_shared<ManualClock>();
   const RateClock clock(10000, base);
-  base->Advance(std::chrono::hours(24 * 365 * 200));
-  EXPECT_EQ(clock.SteadyNow(), SteadyTime::max());
-  EXPECT_EQ(clock.SystemNow(), SystemTime::max());
+  base->Advance(std::chrono::hours(24 * 365 * 10));  // ten years beneath: a hundred thousand here
+  const auto steady = clock.SteadyNow();
+  const auto system = clock.SystemNow();
+  EXPECT_GT(steady, base->SteadyNow());
+  EXPECT_GT(system, base->SystemNow());
   base->Advance(std::chrono::hours(1));
-  EXPECT_EQ(clock.SteadyNow(), SteadyTime::max());
+  EXPECT_EQ(clock.SteadyNow(), steady);
+  EXPECT_EQ(clock.SystemNow(), system);
+  // A deadline that a program reckons from there, now plus a timeout, still fits.
+  constexpr auto kCentury = std::chrono::hours(24 * 365 * 100);
+  EXPECT_LT(steady, SteadyTime::max() - kCentury);
+  EXPECT_LT(system, SystemTime::max() - kCentury);
 }
