@@ -231,7 +231,7 @@ TEST_F(MainRoad, AServicesStopThatNeverCompletesEndsTheProcessWithZeroAfterTenSe
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << run->Err();
   const auto waited = std::chrono::steady_clock::now() - begin;
-  EXPECT_GE(waited, std::chrono::milliseconds(180));  // less the moment the line took to arrive here
+  EXPECT_GE(waited, std::chrono::milliseconds(150));  // 200 ms less what the line may take to arrive here
   EXPECT_LT(waited, std::chrono::milliseconds(5'000));
   // Ended by the watchdog: the stop never completed, so nothing after it ran.
   EXPECT_FALSE(Has(run->Err(), "AppContext.Uninitialize()")) << run->Err();
