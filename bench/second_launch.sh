@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times a whole second launch of korvo that forwards a link to a running owner, side by side with a
 # trivial C++ program of the same (default, optimised) build, prints both medians and their ratio, and
-# ends with the verdict against the target: the second launch's median within 3 times the trivial
+# ends with the verdict against the target: the second launch's median within 1.8 times the trivial
 # program's. Extra arguments go to the benchmark program (e.g. --benchmark_filter=AgainstTrivial).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,9 +23,9 @@ ratio=$(sed -n 's/^ *"ratio": \([0-9.eE+-]*\),\{0,1\}$/\1/p' "$results" | head -
 [[ -z $ratio ]] || ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
 if [[ -z $ratio ]]; then
   echo "verdict: none (the interleaved benchmark BM_SecondLaunchAgainstTrivial did not run)"
-elif awk -v r="$ratio" 'BEGIN { exit !(r <= 3) }'; then
-  echo "verdict: met: the second launch takes $ratio times the trivial program (target: at most 3)"
+elif awk -v r="$ratio" 'BEGIN { exit !(r <= 1.8) }'; then
+  echo "verdict: met: the second launch takes $ratio times the trivial program (target: at most 1.8)"
 else
-  echo "verdict: MISSED: the second launch takes $ratio times the trivial program (target: at most 3)"
+  echo "verdict: MISSED: the second launch takes $ratio times the trivial program (target: at most 1.8)"
   exit 1
 fi

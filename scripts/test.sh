@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the default build (build/default), the
-# AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan), the concurrency tests under
-# ThreadSanitizer (build/tsan), and each fuzz target for a few seconds (build/fuzz). Takes no arguments.
+# Installs what is missing, then builds and runs every test: the default build (build/default, g++), the
+# AddressSanitizer + UndefinedBehaviorSanitizer build with the fuzz targets (build/asan, clang), the
+# concurrency tests under ThreadSanitizer (build/tsan, clang), and each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ ${1:-} == -h || ${1:-} == --help ]]; then

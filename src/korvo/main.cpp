@@ -3,6 +3,7 @@
 #include "app_host/main.h"
 #include "framework/standin/StandIn.h"
 #include "korvo/RuntimeClasses.h"
+#include "platform/ActivationFactory.h"
 #include "platform/CommandLine.h"
 #include "platform/Errors.h"
 #include "platform/FailureLog.h"
@@ -15,9 +16,9 @@ constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT
 int main() {
   try {
     // The framework's classes and the program's own are activatable by name from the start, as the
-    // package's registration makes them on the platform.
+    // package's registration makes them on the platform (registered when first asked for).
     Vexa::StandIn::LoadFrameworkForProcess();
-    Korvo::RegisterRuntimeClasses();
+    pal::DeferActivationFactoryRegistration(Korvo::RegisterRuntimeClasses);
     // The entry does not read its command line parameter; it gets the whole line for completeness.
     return wWinMain(pal::GetModuleHandleW(nullptr), nullptr, const_cast<wchar_t*>(pal::GetCommandLineW()),
                     kShowDefault);

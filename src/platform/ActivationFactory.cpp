@@ -1,9 +1,10 @@
 #include "platform/ActivationFactory.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
-
+#include <vector>
 
 namespace pal {
 namespace {
@@ -11,14 +12,49 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::map<std::wstring, std::shared_ptr<IActivationFactory>, std::less<>> factories;  // guarded by mutex
+
+  // Deferred registrations run under their own lock, outside the registry's, since they register.
+  std::recursive_mutex deferredMutex;
+  std::vector<std::function<void()>> deferred;  // guarded by deferredMutex
+  bool runningDeferred = false;                  // guarded by deferredMutex
+  std::atomic<bool> anyDeferred{false};
 };
 
-Registry& TheRegistry() {
+Registry& TheRegistryUnprepared() {
   static Registry* registry = new Registry();  // never destroyed: factories may be asked for at exit
   return *registry;
 }
 
+// The registry after the deferred registrations have run. Other threads wait for them; a registration
+// that uses the registry itself goes on (the lock is recursive).
+Registry& TheRegistry() {
+  auto& registry = TheRegistryUnprepared();
+  if (!registry.anyDeferred.load(std::memory_order_acquire)) return registry;
+  std::lock_guard lock(registry.deferredMutex);
+  if (registry.runningDeferred) return registry;
+  registry.runningDeferred = true;
+  struct Done {
+    Registry& r;
+    ~Done() { r.runningDeferred = false; }
+  } done{registry};
+  while (!registry.deferred.empty()) {
+    auto batch = std::exchange(registry.deferred, {});
+    for (auto& registration : batch) registration();
+  }
+  registry.anyDeferred.store(false, std::memory_order_release);
+  return registry;
+}
+
 }  // namespace
+
+void DeferActivationFactoryRegistration(std::function<void()> registration) {
+  auto& registry = TheRegistryUnprepared();
+  std::lock_guard lock(registry.deferredMutex);
+  registry.deferred.push_back(std::move(registration));
+  registry.anyDeferred.store(true, std::memory_order_release);
+}
+
+void CompleteDeferredActivationFactoryRegistrations() { TheRegistry(); }
 
 ObjectPtr IActivationFactory::ActivateInstance() {
   throw HResultError(E_NOTIMPL, L"the class cannot be activated without arguments");

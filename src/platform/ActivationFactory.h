@@ -4,6 +4,7 @@
 // up or activate; registration replaces an earlier factory of the same name.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ class IActivationFactory : public virtual IInspectable {
 
 // Registers (or replaces) the factory of a class. A null factory removes the class.
 void RegisterActivationFactory(std::wstring className, std::shared_ptr<IActivationFactory> factory);
+
+// A registration that runs at the next use of the registry (any function here), before that use, after
+// those deferred before it: a process that never activates a class never pays for it.
+void DeferActivationFactoryRegistration(std::function<void()> registration);
+// Runs the deferred registrations now (the application starts; it will use them).
+void CompleteDeferredActivationFactoryRegistrations();
 
 // The factory of a class; REGDB_E_CLASSNOTREG when no factory is registered under the name.
 std::shared_ptr<IActivationFactory> GetActivationFactory(std::wstring_view className);

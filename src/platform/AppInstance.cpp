@@ -90,15 +90,21 @@ IAsyncAction AppInstance::RedirectActivationToAsync(std::shared_ptr<AppActivatio
   }
   if (key.empty()) throw HResultError(E_ILLEGAL_METHOD_CALL, L"this instance has no key to redirect to");
   auto [action, completer] = MakePendingAction();
-  ThreadPool::Submit([folder = std::move(folder), key = std::move(key), args = std::move(args),
-                      completer = std::move(completer)]() mutable {
+  auto send = [folder = std::move(folder), key = std::move(key), args = std::move(args),
+               completer = std::move(completer)]() mutable {
     try {
       SendActivationToKeyOwner(folder, key, *args);
       completer.Complete();
     } catch (...) {
       completer.Fail(std::current_exception());
     }
-  });
+  };
+  // Pool threads are there to block: asked on one, the redirect is made on it at once rather than on
+  // another pool thread that this one would only wait for.
+  if (ThreadPool::IsPoolThread())
+    send();
+  else
+    ThreadPool::Submit(std::move(send));
   return action;
 }
 

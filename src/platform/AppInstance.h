@@ -39,7 +39,8 @@ class AppInstance final : public IInspectable, public std::enable_shared_from_th
   // This process's own activation, whichever instance is asked.
   std::shared_ptr<AppActivationArguments> GetActivatedEventArgs() const;
   // Delivers the arguments to the process that owns this instance's key; completes when that process
-  // has acknowledged them, fails when it cannot be reached or drops them.
+  // has acknowledged them, fails when it cannot be reached or drops them. Asked on a pool thread, it
+  // returns when the operation has finished.
   IAsyncAction RedirectActivationToAsync(std::shared_ptr<AppActivationArguments> args) const;
 
   EventToken Activated(ActivatedHandler handler) { return activated_.Add(std::move(handler)); }

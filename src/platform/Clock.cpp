@@ -7,6 +7,8 @@
 namespace pal {
 namespace {
 
+// Never destroyed: threads that outlive main (a pool thread finishing a queue, a detached waiter) still
+// register, drop and read these while the process exits.
 struct ClockState {
   std::mutex wakersMutex;
   std::map<std::uint64_t, std::function<void()>> wakers;  // guarded by wakersMutex
@@ -16,21 +18,17 @@ struct ClockState {
   std::shared_ptr<Clock> clock;  // guarded by clockMutex; null means the system clock
   // A replaced clock may still be read by a thread that fetched it a moment ago, so it is kept.
   std::vector<std::shared_ptr<Clock>> retired;  // guarded by clockMutex
+  std::atomic<Clock*> current{nullptr};
 };
 
-// Made on first use: a program installs its clock from a static initialiser of another file, before
-// this file's own would have run. Never destroyed, as threads may still read the clock while the
-// process ends.
 ClockState& State() {
-  static ClockState* const state = new ClockState;
+  static auto* state = new ClockState;
   return *state;
 }
 
-std::atomic<Clock*> g_current{nullptr};  // constant-initialised
-
 SystemClock& TheSystemClock() {
-  static SystemClock clock;
-  return clock;
+  static auto* clock = new SystemClock;
+  return *clock;
 }
 
 void WakeAll() {
@@ -99,7 +97,7 @@ void ManualClock::SetSystemTime(SystemTime at) {
 }
 
 Clock& GetClock() {
-  Clock* clock = g_current.load(std::memory_order_acquire);
+  Clock* clock = State().current.load(std::memory_order_acquire);
   return clock != nullptr ? *clock : TheSystemClock();
 }
 
@@ -109,7 +107,7 @@ void SetClock(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(state.clockMutex);
     if (state.clock) state.retired.push_back(state.clock);
     state.clock = std::move(clock);
-    g_current.store(state.clock.get(), std::memory_order_release);
+    state.current.store(state.clock.get(), std::memory_order_release);
   }
   WakeAll();
 }

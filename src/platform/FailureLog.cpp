@@ -62,8 +62,10 @@ void LogCaughtException(pal::SourceLocation where) { LogFailure(CaughtHr(), Caug
 void OutputDebugStringW(std::wstring_view text) {
   std::lock_guard lock(g_diagnosticsMutex);
   if (EchoToStderr()) {
-    std::fputs(ToUtf8(text).c_str(), stderr);
-    std::fputc('\n', stderr);
+    // Debug strings end with their own line break by the platform's habit; one line is printed either way.
+    std::wstring_view line = text;
+    if (!line.empty() && line.back() == L'\n') line.remove_suffix(1);
+    std::fputs((ForTerminal(ToUtf8(line)) + '\n').c_str(), stderr);
   }
   for (auto& capture : g_captures) capture->debugOutput.emplace_back(text);
 }

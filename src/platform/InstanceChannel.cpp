@@ -470,7 +470,8 @@ void ActivationListener::Deliver() {
     }
     if (options_.printStatusLines) {
       const std::string line = fmt::format("korvo: activation received ({}): {}\n",
-                                           ToUtf8(ActivationKindName(arguments->Kind())), DescribeActivation(*arguments));
+                                           ToUtf8(ActivationKindName(arguments->Kind())),
+                                           ForTerminal(DescribeActivation(*arguments)));
       std::fputs(line.c_str(), stderr);
       std::fflush(stderr);
     }

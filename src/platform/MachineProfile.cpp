@@ -521,8 +521,9 @@ void LoadMachineForProcess() {
     const char* path = std::getenv("KORVO_MACHINE");
     auto machine = std::make_shared<const Machine>(path != nullptr && *path != '\0' ? LoadMachineProfile(path)
                                                                                    : DefaultMachine());
-    // The resource file belongs to the machine's description: a bad one stops the program here too.
-    LoadPackageResources(*machine);
+    // The resource file belongs to the machine's description: a bad one stops the program here too. The
+    // resources built into the program are read when first asked for.
+    if (!machine->resourcesFile.empty()) LoadPackageResources(*machine);
     InstallMachineClock(*machine);
     InstallMachine(std::move(machine));
   } catch (const ProfileError& e) {

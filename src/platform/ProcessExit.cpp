@@ -28,7 +28,7 @@ int g_currentProcessPseudoHandle = 0;
 void ExitProcess(UINT exitCode) { EndProcess(exitCode); }
 
 void ExitProcessSayingWhy(UINT exitCode, std::wstring_view why) {
-  std::fputs(("korvo: " + ToUtf8(why) + "\n").c_str(), stderr);
+  std::fputs(("korvo: " + ForTerminal(ToUtf8(why)) + "\n").c_str(), stderr);
   EndProcess(exitCode);
 }
 

@@ -21,6 +21,11 @@ bool TryFromUtf16(std::u16string_view units, std::wstring& out);
 // Text up to its first NUL character, as the platform's C-string APIs see it.
 std::wstring_view UpToNul(std::wstring_view text);
 
+// Text for one line on a terminal or in a log: control characters, which could move the cursor, rewrite
+// what was shown or forge another line, become visible escapes ("\n", "\u001B", "\u009B"); everything
+// else, including backslashes, is kept. Linear in the input.
+std::string ForTerminal(std::string_view utf8);
+
 // ASCII-only case folding, as the platform's ordinal case-insensitive comparison does for our keys.
 bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b);
 std::wstring ToLowerAscii(std::wstring_view text);

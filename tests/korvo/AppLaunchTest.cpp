@@ -30,7 +30,7 @@ class AppLaunchTest : public KorvoTest {
  protected:
   void TearDown() override {
     if (app_) {
-      ui_.Run([this] {
+      ui_.Run([] {
         for (const auto& window : pal::Window::OpenWindows()) window->Close();
       });
       ui_.Shutdown();

@@ -112,6 +112,36 @@ TEST_F(ApplicationDataTest, ReadsAreStrictlyTypedAndWritesReplaceAnyType) {
   EXPECT_EQ(TryUnbox<std::int32_t>(values->Lookup(L"width")), std::nullopt);
 }
 
+TEST_F(ApplicationDataTest, TheSameValueAgainLeavesTheFileAsItIs) {
+  struct Case {
+    SettingValue stored, again;
+    bool written;
+  };
+  const Case cases[] = {
+      {false, false, false},
+      {std::wstring(L"text"), std::wstring(L"text"), false},
+      {0.0f, 0.0f, false},
+      {0.0f, -0.0f, true},               // other bits
+      {std::int32_t{0}, false, true},    // another type
+      {std::uint32_t{7}, std::int64_t{7}, true},
+  };
+  auto values = Values();
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(root_.SettingsFile().c_str(), &st), 0);
+    return st.st_ino;
+  };
+  for (const auto& c : cases) {
+    values->Insert(L"Value", std::make_shared<PropertyValue>(c.stored));
+    const auto before = inode();
+    EXPECT_TRUE(values->Insert(L"value", std::make_shared<PropertyValue>(c.again)));
+    EXPECT_EQ(inode() != before, c.written) << "case " << (&c - cases);
+    const auto stored = TryAs<PropertyValue>(values->Lookup(L"Value"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(SameData(stored->Get(), c.again));
+  }
+}
+
 TEST_F(ApplicationDataTest, AbsentKeysAndRemoval) {
   auto values = Values();
   EXPECT_FALSE(values->HasKey(L"missing"));

@@ -2,6 +2,8 @@
 // the jump list with its file, and the profile fields that describe them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -251,6 +253,25 @@ TEST(JumpListFile, ReadsBackWhatItWritesAndRefusesEverythingElse) {
   }
   // Deep nesting is refused without recursing through it.
   EXPECT_THROW(DecodeJumpList(head + R"("items": )" + std::string(100000, '[')), JumpListFormatError);
+}
+
+TEST(JumpListFile, SavingTheSameListAgainLeavesTheFileAsItIs) {
+  testing_support::TempDataRoot root;
+  const auto family = FamilyOf(DefaultMachine());
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(JumpListFilePath(family).c_str(), &st), 0);
+    return st.st_ino;
+  };
+  StoreJumpList(family, SampleList());
+  const auto first = inode();
+  StoreJumpList(family, SampleList());
+  EXPECT_EQ(inode(), first);
+  auto changed = SampleList();
+  changed.systemGroupKind = JumpListSystemGroupKind::Frequent;
+  StoreJumpList(family, changed);
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(ReadStoredJumpList(family), changed);
 }
 
 TEST(ShellProfile, ReadsTheProcessorNamedObjectsLauncherAndJumpList) {

@@ -87,3 +87,20 @@ TEST(Text, WideTextThatIsNoUnicodeScalarLeavesAsReplacement) {
   EXPECT_EQ(ToUtf8(bad), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
   EXPECT_EQ(ToUtf16(bad), u"a\uFFFD\uFFFDb");
 }
+
+TEST(Text, ForTerminalMakesEveryControlCharacterVisibleAndKeepsTheRest) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"korvo://watch?v=42", "korvo://watch?v=42"},
+      {"a\nb\r\tc", "a\\nb\\r\\tc"},
+      {"\x1b]0;owned\x07title", "\\u001B]0;owned\\u0007title"},
+      {std::string("nul\0end", 7), "nul\\u0000end"},
+      {"del\x7f", "del\\u007F"},
+      {"csi\xc2\x9b" "2J", "csi\\u009B2J"},                  // U+009B, the one-byte CSI
+      {"nbsp\xc2\xa0 \xc3\xa9 \\x1b", "nbsp\xc2\xa0 \xc3\xa9 \\x1b"},  // printable text and backslashes stay
+      {"cut\xc2", "cut\xc2"},                                   // a lone lead byte at the end is no control
+  };
+  for (const auto& c : cases) EXPECT_EQ(ForTerminal(c.in), c.out) << c.in;
+}

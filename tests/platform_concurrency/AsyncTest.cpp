@@ -183,7 +183,9 @@ TEST(Async, ErrorEscapingFireAndForgetFailsFast) {
 
 TEST(Async, ASecondAwaiterOrCompletedHandlerIsRefusedAndTheFirstKeepsItsContinuation) {
   // co_await first, then a second co_await and a Completed handler.
-  auto [pending, completer] = MakePendingOperation<int>();
+  auto pendingAndCompleter = MakePendingOperation<int>();
+  auto& pending = pendingAndCompleter.first;
+  auto& completer = pendingAndCompleter.second;
   auto first = AddOne(pending);
   auto second = AddOne(pending);
   EXPECT_EQ(second.Status(), AsyncStatus::Error);
@@ -194,7 +196,9 @@ TEST(Async, ASecondAwaiterOrCompletedHandlerIsRefusedAndTheFirstKeepsItsContinua
 
   // A Completed handler first (on an action already finished, too), then a co_await.
   for (const bool finishFirst : {false, true}) {
-    auto [action, done] = MakePendingAction();
+    auto actionAndDone = MakePendingAction();
+    auto& action = actionAndDone.first;
+    auto& done = actionAndDone.second;
     if (finishFirst) done.Complete();
     int calls = 0;
     action.Completed([&](auto, AsyncStatus) { ++calls; });

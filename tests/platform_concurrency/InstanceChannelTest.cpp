@@ -24,6 +24,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/Machine.h"
 #include "platform/Text.h"
+#include "platform/ThreadPool.h"
 
 using namespace pal;
 
@@ -302,6 +303,13 @@ TEST_F(InstanceChannelTest, AppInstanceOwnsOrRedirects) {
   EXPECT_EQ(other->ProcessId(), static_cast<std::uint32_t>(::getpid()));
   other->RedirectActivationToAsync(MakeProtocolActivation(std::make_shared<Uri>(L"korvo://y"))).get();
   EXPECT_EQ(inbox.WaitFor(1), std::vector<std::string>{R"({"kind":4,"uri":"korvo://y"})"});
+  // Asked on a pool thread, the redirect is made there and then.
+  std::promise<AsyncStatus> onPool;
+  ThreadPool::Submit([&] {
+    onPool.set_value(other->RedirectActivationToAsync(MakeProtocolActivation(std::make_shared<Uri>(L"korvo://z"))).Status());
+  });
+  EXPECT_EQ(onPool.get_future().get(), AsyncStatus::Completed);
+  EXPECT_EQ(inbox.WaitFor(2).back(), R"({"kind":4,"uri":"korvo://z"})");
 
   // Without an owner, the redirect fails.
   listener.reset();

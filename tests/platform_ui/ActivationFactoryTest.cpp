@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/ActivationFactory.h"
 #include "support/UiTestSupport.h"
 
@@ -66,4 +68,28 @@ TEST(ActivationFactory, AScopedFactoryRestoresThePreviousOne) {
     ScopedActivationFactory fresh(L"Test.Fresh", std::make_shared<ThingStatics>());
   }
   EXPECT_FALSE(IsActivationFactoryRegistered(L"Test.Fresh"));
+}
+
+TEST(ActivationFactory, DeferredRegistrationsRunInOrderAtTheNextUseAndOnlyOnce) {
+  std::vector<std::wstring> ran;
+  DeferActivationFactoryRegistration([&] {
+    ran.push_back(L"first");
+    RegisterActivationFactory(L"Test.Deferred", std::make_shared<ThingStatics>());
+    // A registration may use the registry: it sees what it has registered so far.
+    EXPECT_TRUE(IsActivationFactoryRegistered(L"Test.Deferred"));
+  });
+  DeferActivationFactoryRegistration([&] {
+    ran.push_back(L"second");
+    RegisterActivationFactory(L"Test.Deferred", MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
+  });
+  EXPECT_TRUE(ran.empty());
+  {
+    // A registration made now comes after the deferred ones, so it replaces theirs.
+    ScopedActivationFactory scoped(L"Test.Deferred", std::make_shared<ThingStatics>());
+    EXPECT_EQ(ran, (std::vector<std::wstring>{L"first", L"second"}));
+    EXPECT_EQ(GetActivationFactoryAs<IThingStatics>(L"Test.Deferred")->Answer(), 42);
+  }
+  EXPECT_NE(ActivateInstance(L"Test.Deferred"), nullptr) << "the second deferred registration's factory is back";
+  EXPECT_EQ(ran.size(), 2u);
+  RegisterActivationFactory(L"Test.Deferred", nullptr);
 }

@@ -171,6 +171,9 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
       {{}, {"--toast", "garbage"}, {"HandleToastActivationAsync: Invalid argument"}},
       {{}, {"--kind", "5"}, {"OnNewAppInstanceActivated unhandled activation kind (5)"}},
       {{"-SetPrefBool", "Foo", "1"}, {}, {"OnNewAppInstanceActivated activation args (Launch):"}},
+      // Outside text reaches the terminal with its control characters made visible.
+      {{"korvo://title/\x1b]0;owned\x07\x1b[2J"}, {},
+       {"OnNewAppInstanceActivated deep link (Launch): 'korvo://title/\\u001B]0;owned\\u0007\\u001B[2J'"}},
   };
   for (const auto& c : cases) {
     auto second = c.korvo.empty() ? Activate(profile, c.activate) : Korvo(profile, c.korvo);
@@ -183,6 +186,7 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
   EXPECT_EQ(Settings()["Foo"], stored);
   // A link brings the window forward each time; the preference option navigates nowhere.
   EXPECT_FALSE(Has(owner->Err(), "NavigateToLinkAsync(\"-SetPrefBool")) << owner->Err();
+  EXPECT_FALSE(Has(owner->Err(), "\x1b")) << owner->Err();
 
   owner->Signal(SIGTERM);
   EXPECT_EQ(owner->Wait(), 0) << owner->Err();

@@ -32,14 +32,7 @@ std::string LevelName(std::int32_t level) {
 std::string OneLine(const std::wstring& message) {
   std::wstring text = message;
   if (!text.empty() && text.back() == L'\n') text.pop_back();
-  std::string out;
-  for (char c : pal::ToUtf8(text)) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else out += c;
-  }
-  return out;
+  return pal::ForTerminal(pal::ToUtf8(text));
 }
 
 std::string Timestamp() {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "framework/standin/StandIn.h"
+#include "platform/ActivationFactory.h"
 #include "platform/MachineProfile.h"
 #include "platform/Text.h"
 
@@ -137,7 +138,8 @@ void LoadFrameworkForProcess() {
     std::fprintf(stderr, "%s\n", e.what());
     std::exit(2);
   }
-  RegisterFramework();
+  // A launch that only hands its activation to the running instance never uses a class.
+  pal::DeferActivationFactoryRegistration(RegisterFramework);
 }
 
 }  // namespace Vexa::StandIn

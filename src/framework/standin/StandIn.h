@@ -85,8 +85,9 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine);
 // pal::ProfileError; programs call LoadFrameworkForProcess instead).
 void RegisterFramework();
 
-// What a program calls after pal::LoadMachineForProcess: registers the framework and configures it from
-// the machine; a malformed section writes its one line to standard error and ends the process with 2.
+// What a program calls after pal::LoadMachineForProcess: configures the framework from the machine (a
+// malformed section writes its one line to standard error and ends the process with 2) and registers it
+// when the activation registry is first used.
 void LoadFrameworkForProcess();
 
 // Replaces the profile and starts afresh: a new journal, settings, player and agent state.

@@ -85,7 +85,7 @@ void Record(std::wstring call) {
   }
   if (trace) {
     std::lock_guard lock(g_traceMutex);
-    std::fprintf(stderr, "framework: %s\n", pal::ToUtf8(call).c_str());
+    std::fprintf(stderr, "framework: %s\n", pal::ForTerminal(pal::ToUtf8(call)).c_str());
   }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Machine.h"
 #include "platform/Package.h"
+#include "platform/storage/SettingsFormat.h"
 #include "platform/storage/SettingsStore.h"
 
 namespace pal {
@@ -78,6 +79,8 @@ bool ApplicationDataContainerSettings::Insert(std::wstring_view key, const Objec
     if (node == nullptr) ThrowGone(path_);
     auto it = node->values.find(key);
     replaced = it != node->values.end();
+    // The same value again is no change: the file stays as it is (nothing to write and flush).
+    if (replaced && IdenticalValues(it->second, boxed->Get())) return false;
     if (replaced) it->second = boxed->Get();  // the first spelling of the name stays
     else node->values.emplace(std::wstring(key), boxed->Get());
     return true;

@@ -249,8 +249,6 @@ SettingsNode DecodeSettings(std::string_view text) {
   return DecodeNode(doc, Place{nullptr, {}}, 0);
 }
 
-namespace {
-
 bool IdenticalValues(const SettingValue& a, const SettingValue& b) {
   if (a.index() != b.index()) return false;
   return std::visit(
@@ -262,8 +260,6 @@ bool IdenticalValues(const SettingValue& a, const SettingValue& b) {
       },
       a);
 }
-
-}  // namespace
 
 bool IdenticalSettings(const SettingsNode& a, const SettingsNode& b) {
   if (a.values.size() != b.values.size() || a.containers.size() != b.containers.size()) return false;

@@ -29,5 +29,6 @@ SettingsNode DecodeSettings(std::string_view text);
 
 // Whether two contents are the same to the bit: names spelt alike, values of the same type and bits.
 bool IdenticalSettings(const SettingsNode& a, const SettingsNode& b);
+bool IdenticalValues(const SettingValue& a, const SettingValue& b);
 
 }  // namespace pal

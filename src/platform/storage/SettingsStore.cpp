@@ -262,12 +262,10 @@ void SettingsStore::MoveAside(const std::string& problem) const {
     ThrowErrno(errno, fmt::format("cannot move aside the unreadable settings file ({}):", problem), file_);
   }
   SyncFolder(folder_);
-  std::string line = fmt::format(
+  // The problem may quote names from the damaged file.
+  const std::string line = ForTerminal(fmt::format(
       "local settings of {}: {} cannot be read back ({}); moved it aside to {} and started from empty settings",
-      ToUtf8(family_), file_.string(), problem, target);
-  // The problem may quote names from the damaged file: keep the report on one line.
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+      ToUtf8(family_), file_.string(), problem, target));
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   LogFailure(HRESULT_FROM_WIN32(ERROR_INVALID_DATA), FromUtf8(line));

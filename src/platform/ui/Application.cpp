@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ActivationFactory.h"
 #include "platform/ErrorInfo.h"
 #include "platform/FailureLog.h"
 #include "platform/ProcessSignals.h"
@@ -193,6 +194,8 @@ void Application::Start(InitializationCallback callback) {
       uiQueue = std::move(g_uiQueue);
     }
   } cleanup;
+  // Everything of the application is registered before any of it runs, its terminal words included.
+  CompleteDeferredActivationFactoryRegistrations();
   UserCloseRequests closeRequests(queue);
 
   HRESULT hr = S_OK;

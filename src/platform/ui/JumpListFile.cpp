@@ -231,14 +231,41 @@ std::optional<JumpListData> ReadStoredJumpList(std::wstring_view familyName) {
                      FromUtf8(fmt::format("jump list: {} cannot be read back: {}", path.string(), problem)));
 }
 
+namespace {
+
+// Whether the file at path is a regular file that holds exactly text (then saving text changes nothing).
+bool HoldsExactly(const std::filesystem::path& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string held;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) == text.size()) {
+    held.resize(text.size());
+    std::size_t done = 0;
+    while (done < held.size()) {
+      const ssize_t n = ::read(fd, held.data() + done, held.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    held.resize(done);
+  }
+  ::close(fd);
+  return !text.empty() && held == text;
+}
+
+}  // namespace
+
 void StoreJumpList(std::wstring_view familyName, const JumpListData& list) {
   const auto path = JumpListFilePath(familyName);
+  const std::string text = EncodeJumpList(list);
+  // The list saved again unchanged (each launch saves it) is neither written nor flushed again.
+  if (HoldsExactly(path, text)) return;
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) JumpListThrowErrno(ec.value(), "cannot create the folder", path.parent_path());
   // A temporary file of this process's own, so that two processes saving at once never mix their texts.
   const auto temp = path.parent_path() / fmt::format("jumplist.json.tmp-{}", ::getpid());
-  const std::string text = EncodeJumpList(list);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) JumpListThrowErrno(errno, "cannot create", temp);
   std::size_t done = 0;

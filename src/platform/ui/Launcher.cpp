@@ -40,9 +40,8 @@ std::vector<std::wstring> LaunchCapture::Uris() const {
 IAsyncOperation<bool> Launcher::LaunchUriAsync(const Uri& uri) {
   const auto machine = CurrentMachine();
   const auto& answer = machine->launcher;
-  std::string address = ToUtf8(uri.RawUri());
-  // The address is outside text: keep the report on one line.
-  std::replace_if(address.begin(), address.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+  // The address is outside text.
+  const std::string address = ForTerminal(ToUtf8(uri.RawUri()));
   const std::string outcome = answer.failure ? fmt::format("fails with 0x{:08X}", static_cast<std::uint32_t>(*answer.failure))
                                              : fmt::format("answers {}", answer.result);
   {

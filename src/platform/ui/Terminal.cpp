@@ -98,7 +98,7 @@ Terminal::~Terminal() {
 }
 
 void Terminal::PrintLine(std::wstring_view line) {
-  std::string bytes = ToUtf8(line);
+  std::string bytes = ForTerminal(ToUtf8(line));
   bytes += '\n';
   std::lock_guard lock(outputMutex_);
   if (keepTranscript_) transcript_.emplace_back(line);
