@@ -27,6 +27,9 @@ class Clock {
   // Blocks on cv (lk held) until woken or until deadline passes on this clock. Spurious returns are
   // allowed; callers loop on their own condition and the time.
   virtual void WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, SteadyTime deadline) const = 0;
+  // How long a span of this clock's time lasts on the system's own timers (a poll's timeout). A clock
+  // that does not move by itself answers the span and wakes such waits through a ClockWaker instead.
+  virtual SteadyTime::duration RealTimeFor(SteadyTime::duration span) const { return span; }
 };
 
 class SystemClock final : public Clock {

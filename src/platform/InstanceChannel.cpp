@@ -341,7 +341,7 @@ void ActivationListener::Run() {
     // A manual clock does not move by itself: its waker interrupts the wait when it is advanced.
     int timeoutMs = -1;
     if (next != SteadyTime::max()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(GetClock().RealTimeFor(next - now)).count();
       timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000));
     }
     if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {

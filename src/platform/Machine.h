@@ -99,8 +99,16 @@ struct UiDescription {
   std::vector<std::wstring> steps;
 };
 
+// How fast the process's time runs (the profile's "clock" section): its steady and system time run
+// `rate` times faster than real time from the process's start, so its own timeouts pass sooner.
+struct ClockDescription {
+  static constexpr std::uint32_t kMostRate = 10000;
+  std::uint32_t rate = 1;
+};
+
 struct Machine {
   OsDescription os;
+  ClockDescription clock;
 
   // The current process's package identity; none means the process runs without one.
   std::optional<PackageDescription> currentPackage;

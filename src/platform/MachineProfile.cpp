@@ -24,6 +24,9 @@ void ReadOsProcessor(const ProfileReader& os, OsDescription& description);
 void ReadShellSections(const ProfileReader& root, Machine& m);
 // MachineProfileAccount.cpp: the sections "user" and "programData".
 void ReadAccountSections(const ProfileReader& root, Machine& m);
+// MachineProfileClock.cpp: the section "clock", and installing the clock it describes.
+void ReadClockSection(const ProfileReader& root, Machine& m);
+void InstallMachineClock(const Machine& m);
 
 
 ProfileReader::ProfileReader(const nlohmann::ordered_json& node, std::string file, std::string pointer)
@@ -418,7 +421,7 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
                  "token", "com", "libraryLoadErrors", "direct3d",
                  // named objects, launcher, jump list
                  "namedObjects", "launcher", "jumpList",
-                 "user", "programData"});
+                 "user", "programData", "clock"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
   // Like every other section, it overlays the one of the machine below it, key by key.
@@ -473,6 +476,7 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
   ReadProcessAndDeviceSections(root, m);
   ReadShellSections(root, m);
   ReadAccountSections(root, m);
+  ReadClockSection(root, m);
 }
 
 Machine Parse(std::string_view text, const std::string& fileName, const std::filesystem::path& baseDir, Machine m) {
@@ -520,6 +524,7 @@ void LoadMachineForProcess() {
     // The resource file belongs to the machine's description: a bad one stops the program here too. The
     // resources built into the program are read when first asked for.
     if (!machine->resourcesFile.empty()) LoadPackageResources(*machine);
+    InstallMachineClock(*machine);
     InstallMachine(std::move(machine));
   } catch (const ProfileError& e) {
     std::fprintf(stderr, "%s\n", e.what());

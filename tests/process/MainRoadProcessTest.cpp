@@ -200,10 +200,12 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
     auto declined = Korvo(Profile("declined", {{"framework", activities},
                                                {"ui", {{"dialogAnswers", kAccept}, {"dialogAnswer", "close"}}}}));
     ASSERT_TRUE(declined->WaitForErr(kShownLine)) << declined->Err() << declined->Err();
-    declined->Signal(SIGINT);
-    EXPECT_TRUE(declined->WaitForErr("WindowClosing cancelled")) << declined->Err();
-    EXPECT_TRUE(declined->WaitForErr("DialogPresenter: answered")) << declined->Err();
-    EXPECT_EQ(declined->Wait(std::chrono::seconds(1)), -1);
+    for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+      declined->Signal(SIGINT);
+      EXPECT_TRUE(declined->WaitForErrTimes("WindowClosing cancelled", attempt)) << declined->Err();
+      EXPECT_TRUE(declined->WaitForErrTimes("DialogPresenter: answered", attempt)) << declined->Err();
+    }
+    EXPECT_EQ(declined->Wait(std::chrono::seconds(0)), -1);
     EXPECT_FALSE(Settings().contains("InitialWindowState"));
   }
   // Confirmed: the window closes, the geometry is saved and the framework stops in order.
@@ -224,15 +226,19 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
 }
 
 TEST_F(MainRoad, AServicesStopThatNeverCompletesEndsTheProcessWithZeroAfterTenSeconds) {
-  // The one real-time wait of these roads: the watchdog runs in the child, on its own clock.
-  auto run = Korvo(Profile("stuck", {{"framework", {{"services", {{"stopDelayMs", -1}}}}},
+  // The machine's clock runs 50 times fast: the watchdog's ten seconds take 200 ms.
+  auto run = Korvo(Profile("stuck", {{"clock", {{"rate", 50}}},
+                                     {"framework", {{"services", {{"stopDelayMs", -1}}}}},
                                      {"ui", {{"dialogAnswers", kAccept}, {"steps", {"close"}}}}}));
-  ASSERT_TRUE(run->WaitForErr(kShownLine)) << run->Err() << run->Err();
+  // The watchdog starts before the services are told to stop.
+  ASSERT_TRUE(run->WaitForErr("ServiceProvider.StopAsync()")) << run->Err();
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << run->Err();
   const auto waited = std::chrono::steady_clock::now() - begin;
-  EXPECT_GE(waited, std::chrono::milliseconds(9'500));
-  EXPECT_LT(waited, std::chrono::milliseconds(20'000));
+  EXPECT_GE(waited, std::chrono::milliseconds(150));  // 200 ms less what the line may take to arrive here
+  EXPECT_LT(waited, std::chrono::milliseconds(5'000));
+  // Ended by the watchdog: the stop never completed, so nothing after it ran.
+  EXPECT_FALSE(Has(run->Err(), "AppContext.Uninitialize()")) << run->Err();
   EXPECT_EQ(Settings()["InitialWindowState"], Int32(0));  // saved before the services' stop
 }
 

@@ -99,15 +99,21 @@ TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) 
 }
 
 TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAfterTenSecondsAndLosesIt) {
-  // The one slow test: a real process cannot share the test's replaceable clock.
   auto owner = StartOwner();
   owner->Signal(SIGSTOP);
+  // The second launch runs on a machine whose clock is 50 times fast: its ten seconds take 200 ms.
+  const auto fast = Profile("fast", R"({"clock": {"rate": 50}})");
   const auto begin = std::chrono::steady_clock::now();
-  auto second = Korvo({"korvo://lost"});
+  auto second = Korvo({"korvo://lost"}, {{"KORVO_MACHINE", fast}, {"KORVO_DIAGNOSTICS", "1"}});
   EXPECT_EQ(second->Wait(std::chrono::seconds(30)), 0);
   const auto waited = std::chrono::steady_clock::now() - begin;
-  EXPECT_GE(waited, std::chrono::milliseconds(10'000));
-  EXPECT_LT(waited, std::chrono::milliseconds(15'000));
+  // It gave up because its wait ran out, which it cannot have done in less real time than this.
+  EXPECT_NE(second->Err().find("korvo: the running instance did not take the activation within 10 seconds; "
+                               "ending without it\n"),
+            std::string::npos)
+      << second->Err();
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_LT(waited, std::chrono::milliseconds(5'000));
   // The launch that gave up is lost for good: the owner, going on, must not act on it later.
   owner->Signal(SIGCONT);
   auto later = Korvo({"korvo://later"});

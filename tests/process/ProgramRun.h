@@ -33,6 +33,8 @@ class ProgramRun {
   // True once the text has appeared on standard error (or standard output), false after the bound.
   bool WaitForErr(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(10));
   bool WaitForOut(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(10));
+  // True once the text has appeared on standard error that many times (each apart), false after the bound.
+  bool WaitForErrTimes(const std::string& text, std::size_t times, std::chrono::seconds bound = std::chrono::seconds(10));
   // The exit code, or 128 + the signal that ended it; -1 when it is still running after the bound.
   int Wait(std::chrono::seconds bound = std::chrono::seconds(30));
 
@@ -47,7 +49,7 @@ class ProgramRun {
     std::thread reader;
   };
   void Read(Stream& stream);
-  bool WaitFor(Stream& stream, const std::string& text, std::chrono::seconds bound);
+  bool WaitFor(Stream& stream, const std::string& text, std::size_t times, std::chrono::seconds bound);
 
   pid_t pid_ = -1;
   int status_ = -1;
