@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_host/ToastActivation.h"
@@ -114,9 +116,6 @@ TEST(ToastActivation, TheActionEndsWhenTheServiceHasHandledTheNotificationAndCar
   auto container = std::make_shared<testing::NiceMock<mocks::MockServiceProvider>>();
   auto service = std::make_shared<testing::NiceMock<mocks::MockNotificationService>>();
   EXPECT_CALL(*container, GetNotificationService()).WillRepeatedly(Return(service));
-  // The handler's frame, which holds both, may still be ending on a thread-pool thread when the test ends.
-  testing::Mock::AllowLeak(container.get());
-  testing::Mock::AllowLeak(service.get());
 
   auto [pending, completer] = pal::MakePendingAction();
   std::shared_ptr<Vexa::Services::NotificationArgs> received;
@@ -138,4 +137,8 @@ TEST(ToastActivation, TheActionEndsWhenTheServiceHasHandledTheNotificationAndCar
 
   auto failing = HandleToastActivationAsync(L"action=a&dict=" + kJ, container);
   EXPECT_EQ(testing_support::HrOf([&] { failing.get(); }), pal::E_ACCESSDENIED);
+  // Each handler's frame lets go of the container on a thread-pool thread after its action has ended;
+  // it must, and the mocks are checked only once it has.
+  for (int i = 0; i < 200 && container.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(container.use_count(), 1);
 }
