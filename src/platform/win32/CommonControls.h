@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/Errors.h"
 #include "platform/Win32Types.h"
 
 namespace pal {
