@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Async.h"
-#include "platform/DispatcherQueue.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/DispatcherQueue.h"
 
 using namespace pal;
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/storage/ApplicationData.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/JsonInput.h"
+#include "platform/runtime/JsonInput.h"
 
 namespace fuzz {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "ErrorLine.h"
-#include "platform/ActivationArguments.h"
-#include "platform/Errors.h"
+#include "platform/instance/ActivationArguments.h"
+#include "platform/runtime/Errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ErrorLine.h"
-#include "platform/ActivationWire.h"
+#include "platform/instance/ActivationWire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> payload(data, size);

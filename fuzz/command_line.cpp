@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/CommandLine.h"
+#include "platform/process/CommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::wstring text;

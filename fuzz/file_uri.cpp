@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Errors.h"
-#include "platform/Text.h"
-#include "platform/Uri.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/Uri.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Whole code points, four bytes each, so that values past U+10FFFF and surrogates occur.

@@ -5,7 +5,7 @@
 
 #include "ErrorLine.h"
 #include "framework/standin/StandIn.h"
-#include "platform/MachineProfile.h"
+#include "platform/profile/MachineProfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,7 +8,7 @@
 #include "FuzzText.h"
 #include "app_host/CommandLineOptions.h"
 #include "korvo/LoggingOption.h"
-#include "platform/Errors.h"
+#include "platform/runtime/Errors.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetUpQuietFramework();

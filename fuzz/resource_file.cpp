@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "ErrorLine.h"
-#include "platform/ResourceFile.h"
+#include "platform/profile/ResourceFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "heddle/RestrictionsFile.h"
-#include "platform/Text.h"
+#include "platform/runtime/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

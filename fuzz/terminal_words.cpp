@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Text.h"
+#include "platform/runtime/Text.h"
 #include "platform/ui/TerminalWords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include "FuzzText.h"
 #include "app_host/ToastActivation.h"
 #include "framework/services/ServiceProvider.h"
-#include "platform/Json.h"
+#include "platform/runtime/Json.h"
 
 namespace {
 std::shared_ptr<Vexa::Services::ServiceProvider> g_container;

@@ -6,8 +6,8 @@
 
 #include "FuzzText.h"
 #include "app_host/ActivationData.h"
-#include "platform/CommandLine.h"
-#include "platform/Text.h"
+#include "platform/process/CommandLine.h"
+#include "platform/runtime/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::wstring text = fuzz::Utf16Units(data, size);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ActivationArguments.h"
-#include "platform/Errors.h"
-#include "platform/Text.h"
+#include "platform/instance/ActivationArguments.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/Text.h"
 #include "tools/common/ToolCommandLine.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/UniqueLocal.h"
-#include "platform/Text.h"
-#include "platform/WideStringRuntime.h"
+#include "platform/process/UniqueLocal.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/WideStringRuntime.h"
 
 namespace AppCommon {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ActivationArguments.h"
-#include "platform/Async.h"
+#include "platform/instance/ActivationArguments.h"
+#include "platform/runtime/Async.h"
 
 namespace AppCommon {
 

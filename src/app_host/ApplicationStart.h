@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/ActivationArguments.h"
+#include "platform/instance/ActivationArguments.h"
 #include "platform/ui/Application.h"
 
 pal::Application::InitializationCallback MakeApplicationStartCallback(std::shared_ptr<pal::AppActivationArguments> arguments);

@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include "app_host/LocalSettings.h"
-#include "platform/UniqueLocal.h"
-#include "platform/FailureLog.h"
-#include "platform/PropertyValue.h"
-#include "platform/Text.h"
-#include "platform/WideStringRuntime.h"
+#include "platform/process/UniqueLocal.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/runtime/PropertyValue.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/WideStringRuntime.h"
 #include "shared_utils/SettingsHelpers.h"
 
 namespace AppCommon {

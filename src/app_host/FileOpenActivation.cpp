@@ -7,8 +7,8 @@
 #include "framework/services/Dispatcher.h"
 #include "framework/services/LoggingService.h"
 #include "framework/ui/UIBroker.h"
-#include "platform/Collections.h"
-#include "platform/Uri.h"
+#include "platform/runtime/Collections.h"
+#include "platform/runtime/Uri.h"
 #include "shared_utils/AppResources.h"
 
 namespace AppCommon {

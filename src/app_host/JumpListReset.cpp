@@ -1,6 +1,6 @@
 #include "app_host/JumpListReset.h"
 
-#include "platform/FailureLog.h"
+#include "platform/runtime/FailureLog.h"
 #include "platform/ui/JumpList.h"
 
 namespace AppCommon {

@@ -4,7 +4,7 @@
 // failure log and the launch goes on.
 #pragma once
 
-#include "platform/Async.h"
+#include "platform/runtime/Async.h"
 
 namespace AppCommon {
 

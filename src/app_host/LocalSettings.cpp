@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/storage/ApplicationData.h"
 
 namespace AppCommon {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Inspectable.h"
+#include "platform/runtime/Inspectable.h"
 
 namespace AppCommon {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/services/LoggingService.h"
-#include "platform/Errors.h"
+#include "platform/runtime/Errors.h"
 
 void LogOperationException(std::wstring_view operation) noexcept {
   try {

@@ -1,6 +1,6 @@
 #include "app_host/ServicesShutdown.h"
 
-#include "platform/ProcessExit.h"
+#include "platform/process/ProcessExit.h"
 
 void ShutdownWatchdogTick(const std::shared_ptr<pal::DispatcherQueueTimer>& timer, std::nullptr_t,
                           const std::shared_ptr<pal::DispatcherQueueDeferral>& deferral,

@@ -11,8 +11,8 @@
 #include "framework/services/DialogService.h"
 #include "framework/services/ServiceProvider.h"
 #include "framework/ui/IWindow.h"
-#include "platform/Async.h"
-#include "platform/Inspectable.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/Inspectable.h"
 
 class ShutdownCoordinator final : public pal::IInspectable, public std::enable_shared_from_this<ShutdownCoordinator> {
  public:

@@ -7,7 +7,7 @@
 // The UI thread of the launch; every await resumes there.
 #pragma once
 
-#include "platform/Async.h"
+#include "platform/runtime/Async.h"
 
 namespace AppCommon {
 

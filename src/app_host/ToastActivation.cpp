@@ -4,8 +4,8 @@
 
 #include "framework/services/LoggingService.h"
 #include "framework/services/NotificationService.h"
-#include "platform/Json.h"
-#include "platform/PropertyValue.h"
+#include "platform/runtime/Json.h"
+#include "platform/runtime/PropertyValue.h"
 
 namespace AppCommon {
 namespace {

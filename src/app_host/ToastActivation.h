@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/services/ServiceProvider.h"
-#include "platform/Async.h"
+#include "platform/runtime/Async.h"
 
 namespace AppCommon {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "framework/ui/AskUserDialog.h"
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "shared_utils/DeploymentUtils.h"
 #include "shared_utils/ResourceStrings.h"
 

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "app_host/ApplicationStart.h"
-#include "platform/Com.h"
-#include "platform/Errors.h"
-#include "platform/FailureLog.h"
-#include "platform/Module.h"
-#include "platform/ProcessExit.h"
-#include "platform/ProcessToken.h"
+#include "platform/process/Com.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/process/Module.h"
+#include "platform/process/ProcessExit.h"
+#include "platform/security/ProcessToken.h"
 #include "platform/ui/MessageBox.h"
 #include "shared_utils/DeploymentUtils.h"
 

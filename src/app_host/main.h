@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "platform/ActivationArguments.h"
-#include "platform/AppInstance.h"
-#include "platform/Async.h"
-#include "platform/Module.h"
+#include "platform/instance/ActivationArguments.h"
+#include "platform/instance/AppInstance.h"
+#include "platform/runtime/Async.h"
+#include "platform/process/Module.h"
 
 // The only identity by which instances of the program find each other.
 inline constexpr const wchar_t* kSingleInstanceKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";

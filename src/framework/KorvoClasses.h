@@ -9,7 +9,7 @@
 #include "framework/services/ServiceBridge.h"
 #include "framework/services/ServiceProvider.h"
 #include "framework/services/VideoPlayback.h"
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Korvo {
 

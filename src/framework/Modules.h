@@ -3,7 +3,7 @@
 // "Vexa.UI.ViewModels.TVModels" and "Vexa.UI.Views.TVControls". UI thread.
 #pragma once
 
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "heddle/RestrictionsFile.h"
-#include "platform/CommandLine.h"
-#include "platform/Errors.h"
-#include "platform/FailureLog.h"
-#include "platform/ProcessToken.h"
-#include "platform/PropertyValue.h"
+#include "platform/process/CommandLine.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/security/ProcessToken.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/security/Sid.h"
 #include "platform/storage/ApplicationData.h"
 

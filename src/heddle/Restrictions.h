@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Json.h"
+#include "platform/runtime/Json.h"
 
 // The whole job; true only when the file was written. Errors of the platform calls escape.
 bool WriteRestrictions(bool locked);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/CommandLine.h"
-#include "platform/Text.h"
-#include "platform/security/SecurityInfo.h"
+#include "platform/process/CommandLine.h"
+#include "platform/runtime/Text.h"
+#include "platform/win32/SecurityInfo.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/KnownFolders.h"
 #include "platform/win32/SecureFileReplace.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Json.h"
-#include "platform/Win32Types.h"
+#include "platform/runtime/Json.h"
+#include "platform/process/Win32Types.h"
 
 // Larger files are read as empty: a document of one small object per user never comes near this.
 inline constexpr std::int64_t kMaxRestrictionsFileBytes = 8 * 1024 * 1024;

@@ -7,9 +7,9 @@
 #include "framework/ui/LocalizationService.h"
 #include "framework/ui/ResourceDictionaries.h"
 #include "framework/ui/UIBroker.h"
-#include "platform/CommandLine.h"
-#include "platform/PropertyValue.h"
-#include "platform/Text.h"
+#include "platform/process/CommandLine.h"
+#include "platform/runtime/PropertyValue.h"
+#include "platform/runtime/Text.h"
 #include "platform/ui/ResourceDictionary.h"
 #include "shared_utils/DeploymentUtils.h"
 

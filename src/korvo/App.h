@@ -15,11 +15,11 @@
 #include "framework/services/ServiceProvider.h"
 #include "framework/ui/IWindow.h"
 #include "korvo/generated/AppBase.h"
-#include "platform/ActivationArguments.h"
-#include "platform/Async.h"
-#include "platform/DispatcherQueue.h"
-#include "platform/Events.h"
-#include "platform/PropertyChanged.h"
+#include "platform/instance/ActivationArguments.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/DispatcherQueue.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/PropertyChanged.h"
 #include "platform/ui/XamlTypes.h"
 
 class ShutdownCoordinator;

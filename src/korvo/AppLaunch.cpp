@@ -24,7 +24,7 @@
 #include "korvo/App.h"
 #include "korvo/MainWindow.h"
 #include "korvo/VideoPlaybackClient.h"
-#include "platform/AppInstance.h"
+#include "platform/instance/AppInstance.h"
 #include "platform/ui/UIElement.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/CommonControls.h"

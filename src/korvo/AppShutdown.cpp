@@ -4,7 +4,7 @@
 #include "framework/services/AppContext.h"
 #include "framework/services/Player.h"
 #include "korvo/App.h"
-#include "platform/FailureLog.h"
+#include "platform/runtime/FailureLog.h"
 
 namespace Korvo {
 namespace {

@@ -2,7 +2,7 @@
 #include "app_host/ApplicationStart.h"
 
 #include "korvo/App.h"
-#include "platform/ErrorInfo.h"
+#include "platform/runtime/ErrorInfo.h"
 
 pal::Application::InitializationCallback MakeApplicationStartCallback(std::shared_ptr<pal::AppActivationArguments> arguments) {
   return [arguments = std::move(arguments)]() -> pal::HRESULT {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/DispatcherQueue.h"
+#include "platform/runtime/DispatcherQueue.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CoreApplication.h"
 #include "platform/ui/Window.h"

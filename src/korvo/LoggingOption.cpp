@@ -9,7 +9,7 @@
 #include "app_host/CommandLineOptions.h"
 #include "framework/services/LoggingService.h"
 #include "framework/services/TVLoggingManager.h"
-#include "platform/Text.h"
+#include "platform/runtime/Text.h"
 
 namespace {
 

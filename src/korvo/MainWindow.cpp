@@ -1,6 +1,6 @@
 #include "korvo/MainWindow.h"
 
-#include "platform/Com.h"
+#include "platform/process/Com.h"
 #include "platform/ui/CoreApplication.h"
 #include "shared_utils/DeploymentUtils.h"
 

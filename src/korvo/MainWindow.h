@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "korvo/generated/MainWindowBase.h"
-#include "platform/Direct3D11.h"
-#include "platform/DxgiDeviceManager.h"
+#include "platform/graphics/Direct3D11.h"
+#include "platform/graphics/DxgiDeviceManager.h"
 
 namespace Korvo {
 

@@ -3,7 +3,7 @@
 #include "korvo/DiagnosticsWindow.h"
 #include "korvo/MainWindow.h"
 #include "korvo/VideoPlaybackClient.h"
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Korvo {
 

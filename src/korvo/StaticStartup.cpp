@@ -6,13 +6,13 @@
 #include <fmt/xchar.h>
 
 #include "korvo/LoggingOption.h"
-#include "platform/Errors.h"
-#include "platform/Loader.h"
-#include "platform/Machine.h"
-#include "platform/MachineProfile.h"
-#include "platform/ProcessExit.h"
-#include "platform/ProcessSignals.h"
-#include "platform/Text.h"
+#include "platform/runtime/Errors.h"
+#include "platform/process/Loader.h"
+#include "platform/machine/Machine.h"
+#include "platform/profile/MachineProfile.h"
+#include "platform/process/ProcessExit.h"
+#include "platform/process/ProcessSignals.h"
+#include "platform/runtime/Text.h"
 
 namespace {
 

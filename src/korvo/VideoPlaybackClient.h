@@ -18,9 +18,9 @@
 #include "framework/services/ServiceProvider.h"
 #include "framework/services/VideoPlayback.h"
 #include "framework/ui/IWindow.h"
-#include "platform/AgileEvent.h"
-#include "platform/Async.h"
-#include "platform/PropertyChanged.h"
+#include "platform/runtime/AgileEvent.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/PropertyChanged.h"
 
 namespace Korvo {
 

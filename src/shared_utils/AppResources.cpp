@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/ui/Application.h"
 
 pal::ObjectPtr LookupAppResource(const pal::ObjectPtr& key) {

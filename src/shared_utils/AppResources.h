@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/Inspectable.h"
+#include "platform/runtime/Inspectable.h"
 
 // The object that the application's resources hold under the key, as their own HasKey and Lookup
 // find it; null without an application, without resources, or when the key is absent. A failing

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "platform/InitOnce.h"
-#include "platform/Module.h"
-#include "platform/PathCch.h"
-#include "platform/Text.h"
+#include "platform/runtime/InitOnce.h"
+#include "platform/process/Module.h"
+#include "platform/process/PathCch.h"
+#include "platform/runtime/Text.h"
 #include "shared_utils/ResourceStrings.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Machine.h"
-#include "platform/Package.h"
+#include "platform/machine/Machine.h"
+#include "platform/machine/Package.h"
 
 // True when the process has package identity. An unexpected platform answer is logged and counts as none.
 // Defined in its own unit (IsPackaged.cpp) so that a program can link it alone.

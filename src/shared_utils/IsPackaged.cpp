@@ -1,10 +1,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Errors.h"
-#include "platform/FailureLog.h"
-#include "platform/InitOnce.h"
-#include "platform/Package.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/runtime/InitOnce.h"
+#include "platform/machine/Package.h"
 #include "shared_utils/DeploymentUtils.h"
 
 bool IsPackaged() {

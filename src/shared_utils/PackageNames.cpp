@@ -2,8 +2,8 @@
 // beside its own copy of IsPackaged.
 #include <string>
 
-#include "platform/Package.h"
-#include "platform/Text.h"
+#include "platform/machine/Package.h"
+#include "platform/runtime/Text.h"
 #include "shared_utils/DeploymentUtils.h"
 
 std::wstring GetCurrentPackageName() {

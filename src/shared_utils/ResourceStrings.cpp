@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "platform/FailureLog.h"
-#include "platform/Text.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/runtime/Text.h"
 
 std::shared_ptr<pal::ResourceMap> FindResourceMap(std::wstring_view name) {
   std::shared_ptr<pal::ResourceMap> found;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ResourceManager.h"
+#include "platform/profile/ResourceManager.h"
 
 // The default map and the context for lookups. Destroying it releases the context, then the map.
 struct ResourceStringLoader {

@@ -2,12 +2,12 @@
 
 #include <iterator>
 
-#include "platform/Errors.h"
-#include "platform/Text.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/Text.h"
 #include "platform/webview2/CoreWebView2Environment.h"
-#include "platform/Module.h"
-#include "platform/PathCch.h"
-#include "platform/win32/SystemModules.h"
+#include "platform/process/Module.h"
+#include "platform/process/PathCch.h"
+#include "platform/process/SystemModules.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SystemFiles.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app_host/CommandLineOptions.h"
-#include "platform/CommandLine.h"
-#include "platform/FailureLog.h"
-#include "platform/PropertyValue.h"
-#include "platform/Text.h"
+#include "platform/process/CommandLine.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/runtime/PropertyValue.h"
+#include "platform/runtime/Text.h"
 #include "platform/storage/ApplicationData.h"
 #include "support/TempDataRoot.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "framework/standin/StandIn.h"
-#include "platform/FailureLog.h"
-#include "platform/Machine.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/machine/Machine.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/ui/Launcher.h"
 #include "support/TempDataRoot.h"

@@ -8,7 +8,7 @@
 
 #include "HostFixture.h"
 #include "app_host/JumpListReset.h"
-#include "platform/Package.h"
+#include "platform/machine/Package.h"
 #include "platform/ui/JumpListFile.h"
 #include "support/TempDir.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app_host/LocalSettings.h"
-#include "platform/Machine.h"
-#include "platform/PropertyValue.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/storage/ApplicationData.h"
 #include "support/TempDataRoot.h"
 #include "support/UiTestSupport.h"

@@ -12,8 +12,8 @@
 #include "app_host/StartupChecks.h"
 #include "framework/ui/AskUserDialog.h"
 #include "framework/ui/LicenseAgreementControl.h"
-#include "platform/ActivationFactory.h"
-#include "platform/Text.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Text.h"
 #include "platform/win32/NamedObjects.h"
 
 using namespace AppCommon;

@@ -8,8 +8,8 @@
 #include "app_host/AlertDialogs.h"
 #include "app_host/StartupChecks.h"
 #include "mocks/FrameworkMocks.h"
-#include "platform/ActivationFactory.h"
-#include "platform/PropertyValue.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/PropertyValue.h"
 
 using namespace AppCommon;
 using pal::ContentDialogResult;

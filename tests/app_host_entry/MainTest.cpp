@@ -19,13 +19,13 @@
 
 #include "app_host/ApplicationStart.h"
 #include "app_host/main.h"
-#include "platform/Clock.h"
-#include "platform/Com.h"
-#include "platform/FailureLog.h"
-#include "platform/InstanceChannel.h"
-#include "platform/Machine.h"
-#include "platform/Module.h"
-#include "platform/ProcessExit.h"
+#include "platform/runtime/Clock.h"
+#include "platform/process/Com.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/instance/InstanceChannel.h"
+#include "platform/machine/Machine.h"
+#include "platform/process/Module.h"
+#include "platform/process/ProcessExit.h"
 #include "support/FreshProcess.h"
 
 using namespace pal;

@@ -9,7 +9,7 @@
 #include "app_host/ToastActivation.h"
 #include "framework/standin/StandIn.h"
 #include "mocks/FrameworkMocks.h"
-#include "platform/Text.h"
+#include "platform/runtime/Text.h"
 #include "support/TempDataRoot.h"
 #include "support/UiTestSupport.h"
 

@@ -15,9 +15,9 @@
 
 #include "app_host/ServicesShutdown.h"
 #include "framework/services/LoggingService.h"
-#include "platform/ActivationFactory.h"
-#include "platform/Clock.h"
-#include "platform/ProcessExit.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Clock.h"
+#include "platform/process/ProcessExit.h"
 #include "support/FreshProcess.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"

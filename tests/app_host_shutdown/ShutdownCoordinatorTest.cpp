@@ -15,7 +15,7 @@
 #include "framework/standin/StandIn.h"
 #include "framework/ui/Window.h"
 #include "mocks/FrameworkMocks.h"
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 

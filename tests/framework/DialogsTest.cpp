@@ -1,8 +1,8 @@
 #include "StandInFixture.h"
 #include "framework/ui/AskUserDialog.h"
 #include "framework/ui/LicenseAgreementControl.h"
-#include "platform/Machine.h"
-#include "platform/PropertyValue.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/PropertyValue.h"
 
 using namespace Vexa::UI::Controls;
 using testing_support::ScopedEnv;

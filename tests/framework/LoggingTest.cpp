@@ -3,7 +3,7 @@
 
 #include "StandInFixture.h"
 #include "framework/services/LoggingService.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 using namespace Vexa::Services;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/standin/StandIn.h"
-#include "platform/MachineProfile.h"
+#include "platform/profile/MachineProfile.h"
 
 using namespace Vexa::StandIn;
 

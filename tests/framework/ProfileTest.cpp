@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "framework/standin/StandIn.h"
-#include "platform/MachineProfile.h"
+#include "platform/profile/MachineProfile.h"
 #include "support/UiTestSupport.h"
 
 using namespace Vexa::StandIn;

@@ -6,7 +6,7 @@
 #include "framework/services/AppContext.h"
 #include "framework/services/Player.h"
 #include "framework/services/ServiceProvider.h"
-#include "platform/MachineProfile.h"
+#include "platform/profile/MachineProfile.h"
 
 using namespace Vexa::Services;
 using testing_support::HrOf;

@@ -20,8 +20,8 @@
 #include "framework/ui/UIBroker.h"
 #include "framework/ui/XamlMetaDataProviders.h"
 #include "mocks/FrameworkMocks.h"
-#include "platform/PropertyValue.h"
-#include "platform/Text.h"
+#include "platform/runtime/PropertyValue.h"
+#include "platform/runtime/Text.h"
 
 using namespace Vexa;
 using namespace Vexa::Services;

@@ -5,7 +5,7 @@
 #include "framework/services/Player.h"
 #include "framework/services/ServiceProvider.h"
 #include "framework/standin/StandIn.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <future>
 #include <unistd.h>
 
-#include "platform/Text.h"
+#include "platform/runtime/Text.h"
 #include "platform/ui/MessageBox.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"

@@ -5,8 +5,8 @@
 
 #include "framework/services/UIDispatcherSwitch.h"
 #include "framework/standin/StandIn.h"
-#include "platform/Async.h"
-#include "platform/ThreadPool.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/ThreadPool.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 

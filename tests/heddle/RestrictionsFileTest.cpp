@@ -8,8 +8,8 @@
 #include <string>
 
 #include "heddle/RestrictionsFile.h"
-#include "platform/Machine.h"
-#include "platform/Text.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
 #include "platform/win32/Files.h"
 #include "support/TempDataRoot.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "heddle/Restrictions.h"
-#include "platform/FailureLog.h"
-#include "platform/Machine.h"
-#include "platform/Text.h"
-#include "platform/PropertyValue.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/storage/ApplicationData.h"
 #include "support/TempDataRoot.h"
 

@@ -11,9 +11,9 @@
 #include "app_host/LocalSettings.h"
 #include "framework/ui/Window.h"
 #include "korvo/App.h"
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/FailureLog.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FailureLog.h"
 #include "support/TestSupport.h"
 
 using Korvo::App;

@@ -11,9 +11,9 @@
 #include "framework/services/Player.h"
 #include "korvo/App.h"
 #include "mocks/FrameworkMocks.h"
-#include "platform/ActivationFactory.h"
-#include "platform/Clock.h"
-#include "platform/FailureLog.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/FailureLog.h"
 #include "support/TestSupport.h"
 
 using Korvo::App;

@@ -10,10 +10,10 @@
 #include "framework/ui/XamlMetaDataProviders.h"
 #include "korvo/App.h"
 #include "mocks/FrameworkMocks.h"
-#include "platform/ActivationFactory.h"
-#include "platform/CommandLine.h"
-#include "platform/PropertyValue.h"
-#include "platform/Text.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/process/CommandLine.h"
+#include "platform/runtime/PropertyValue.h"
+#include "platform/runtime/Text.h"
 #include "platform/ui/ResourceDictionary.h"
 
 using namespace pal;

@@ -9,7 +9,7 @@
 #include "framework/ui/PlaybackViews.h"
 #include "korvo/VideoPlaybackClient.h"
 #include "mocks/FrameworkMocks.h"
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "platform/ui/Window.h"
 
 using namespace pal;

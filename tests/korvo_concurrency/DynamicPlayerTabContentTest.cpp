@@ -13,8 +13,8 @@
 #include "korvo/RuntimeClasses.h"
 #include "korvo/VideoPlaybackClient.h"
 #include "mocks/FrameworkMocks.h"
-#include "platform/ActivationFactory.h"
-#include "platform/ThreadPool.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/ThreadPool.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "korvo/MainWindow.h"
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 #include "platform/ui/CoreApplication.h"
 #include "support/FreshProcess.h"
 #include "support/TempDataRoot.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/ActivationArguments.h"
-#include "platform/ActivationWire.h"
+#include "platform/instance/ActivationArguments.h"
+#include "platform/instance/ActivationWire.h"
 
 using namespace pal;
 

@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
-#include "platform/FailureLog.h"
-#include "platform/Machine.h"
-#include "platform/PropertyValue.h"
-#include "platform/Text.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/PropertyValue.h"
+#include "platform/runtime/Text.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsFormat.h"
 #include "platform/storage/SettingsNode.h"

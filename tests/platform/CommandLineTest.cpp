@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/CommandLine.h"
-#include "platform/Text.h"
+#include "platform/process/CommandLine.h"
+#include "platform/runtime/Text.h"
 
 using namespace pal;
 

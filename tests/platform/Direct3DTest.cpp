@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/Direct3D11.h"
-#include "platform/DxgiDeviceManager.h"
-#include "platform/Machine.h"
+#include "platform/graphics/Direct3D11.h"
+#include "platform/graphics/DxgiDeviceManager.h"
+#include "platform/machine/Machine.h"
 
 using namespace pal;
 

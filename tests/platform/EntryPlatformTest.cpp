@@ -3,11 +3,11 @@
 
 #include <thread>
 
-#include "platform/Com.h"
-#include "platform/MachineProfile.h"
-#include "platform/Loader.h"
-#include "platform/ProcessExit.h"
-#include "platform/ProcessToken.h"
+#include "platform/process/Com.h"
+#include "platform/profile/MachineProfile.h"
+#include "platform/process/Loader.h"
+#include "platform/process/ProcessExit.h"
+#include "platform/security/ProcessToken.h"
 
 using namespace pal;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Errors.h"
-#include "platform/FailureLog.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FailureLog.h"
 
 using namespace pal;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Events.h"
-#include "platform/InitOnce.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/InitOnce.h"
 
 using namespace pal;
 

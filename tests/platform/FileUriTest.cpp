@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Text.h"
-#include "platform/Uri.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/Uri.h"
 #include "support/UiTestSupport.h"
 
 TEST(FileUri, AnAbsolutePathBecomesAnEscapedFileUri) {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/CommandLine.h"
-#include "platform/security/SecurityInfo.h"
+#include "platform/process/CommandLine.h"
+#include "platform/win32/SecurityInfo.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/SecureFileReplace.h"
 #include "support/TempDir.h"

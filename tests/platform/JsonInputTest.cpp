@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/JsonInput.h"
+#include "platform/runtime/JsonInput.h"
 
 using namespace pal;
 

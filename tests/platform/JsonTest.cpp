@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/runtime/Json.h"
 
 using namespace pal;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/MachineProfile.h"
+#include "platform/profile/MachineProfile.h"
 
 using namespace pal;
 

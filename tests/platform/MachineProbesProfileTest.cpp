@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/MachineProfile.h"
+#include "platform/profile/MachineProfile.h"
 
 using namespace pal;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/JsonInput.h"
-#include "platform/MachineProfile.h"
+#include "platform/runtime/JsonInput.h"
+#include "platform/profile/MachineProfile.h"
 #include "support/TempDir.h"
 
 using namespace pal;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/Machine.h"
-#include "platform/Module.h"
-#include "platform/PathCch.h"
+#include "platform/machine/Machine.h"
+#include "platform/process/Module.h"
+#include "platform/process/PathCch.h"
 
 using namespace pal;
 

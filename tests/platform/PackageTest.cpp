@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Package.h"
+#include "platform/machine/Package.h"
 
 using namespace pal;
 

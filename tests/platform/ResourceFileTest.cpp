@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ResourceFile.h"
+#include "platform/profile/ResourceFile.h"
 
 using namespace pal;
 

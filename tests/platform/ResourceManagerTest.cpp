@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ResourceManager.h"
+#include "platform/profile/ResourceManager.h"
 #include "support/TempDir.h"
 
 using namespace pal;

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/MachineProfile.h"
-#include "platform/Package.h"
-#include "platform/ProcessExit.h"
+#include "platform/profile/MachineProfile.h"
+#include "platform/machine/Package.h"
+#include "platform/process/ProcessExit.h"
 #include "platform/ui/JumpList.h"
 #include "platform/ui/JumpListFile.h"
 #include "platform/ui/Launcher.h"

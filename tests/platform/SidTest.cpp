@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/CommandLine.h"
-#include "platform/MachineProfile.h"
-#include "platform/ProcessToken.h"
-#include "platform/Text.h"
+#include "platform/process/CommandLine.h"
+#include "platform/profile/MachineProfile.h"
+#include "platform/security/ProcessToken.h"
+#include "platform/runtime/Text.h"
 #include "platform/security/Sid.h"
 #include "platform/win32/KnownFolders.h"
 #include "support/TempDataRoot.h"

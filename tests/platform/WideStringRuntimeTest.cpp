@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Text.h"
-#include "platform/WideStringRuntime.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/WideStringRuntime.h"
 
 TEST(WideStringRuntime, WtoiReadsTheLeadingNumberAndClampsToThe32BitRange) {
   const struct {

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/Async.h"
+#include "platform/runtime/Async.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 

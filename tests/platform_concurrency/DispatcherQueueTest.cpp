@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Async.h"
+#include "platform/runtime/Async.h"
 #include "support/TestSupport.h"
 
 using namespace pal;

@@ -17,14 +17,14 @@
 #include <optional>
 #include <thread>
 
-#include "platform/ActivationWire.h"
-#include "platform/AppInstance.h"
-#include "platform/Clock.h"
-#include "platform/FailureLog.h"
-#include "platform/InstanceChannel.h"
-#include "platform/Machine.h"
-#include "platform/Text.h"
-#include "platform/ThreadPool.h"
+#include "platform/instance/ActivationWire.h"
+#include "platform/instance/AppInstance.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/instance/InstanceChannel.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/ThreadPool.h"
 
 using namespace pal;
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/Async.h"
-#include "platform/RateClock.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/RateClock.h"
 #include "support/TestSupport.h"
 
 using namespace pal;

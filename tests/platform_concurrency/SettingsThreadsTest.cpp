@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/storage/ApplicationData.h"
 #include "support/TempDataRoot.h"
 

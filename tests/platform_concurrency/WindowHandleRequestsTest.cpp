@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/WindowHandles.h"
 #include "support/TestSupport.h"

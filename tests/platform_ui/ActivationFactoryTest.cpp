@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "support/UiTestSupport.h"
 
 using namespace pal;

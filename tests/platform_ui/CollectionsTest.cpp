@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Collections.h"
-#include "platform/PropertyValue.h"
+#include "platform/runtime/Collections.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/ui/CoreApplication.h"
 #include "support/UiTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/ui/ResourceDictionary.h"
 #include "support/UiTestSupport.h"
 

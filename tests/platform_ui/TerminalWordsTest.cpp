@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Async.h"
-#include "platform/MachineProfile.h"
+#include "platform/runtime/Async.h"
+#include "platform/profile/MachineProfile.h"
 #include "platform/ui/TerminalWords.h"
 #include "support/UiTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/WindowHandles.h"
 #include "support/UiTestSupport.h"

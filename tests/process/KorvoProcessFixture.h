@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "ProgramRun.h"
-#include "platform/ActivationArguments.h"
-#include "platform/InstanceChannel.h"
-#include "platform/Text.h"
+#include "platform/instance/ActivationArguments.h"
+#include "platform/instance/InstanceChannel.h"
+#include "platform/runtime/Text.h"
 
 namespace process_tests {
 

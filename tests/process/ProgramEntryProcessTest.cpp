@@ -19,11 +19,11 @@
 
 #include "KorvoProcessFixture.h"
 #include "ProgramRun.h"
-#include "platform/ActivationArguments.h"
-#include "platform/ActivationWire.h"
-#include "platform/CommandLine.h"
-#include "platform/InstanceChannel.h"
-#include "platform/Text.h"
+#include "platform/instance/ActivationArguments.h"
+#include "platform/instance/ActivationWire.h"
+#include "platform/process/CommandLine.h"
+#include "platform/instance/InstanceChannel.h"
+#include "platform/runtime/Text.h"
 
 using process_tests::KorvoProcessTest;
 using process_tests::kIdentityMessage;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsFormat.h"
 #include "support/TempDataRoot.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/PropertyValue.h"
-#include "platform/Text.h"
+#include "platform/runtime/PropertyValue.h"
+#include "platform/runtime/Text.h"
 #include "platform/ui/Application.h"
 #include "shared_utils/AppResources.h"
 

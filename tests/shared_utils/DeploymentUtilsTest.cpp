@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/FailureLog.h"
-#include "platform/Machine.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/machine/Machine.h"
 #include "shared_utils/DeploymentUtils.h"
 #include "support/FreshProcess.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Machine.h"
-#include "platform/Text.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
 #include "shared_utils/GrellowDetection.h"
 
 using namespace pal;

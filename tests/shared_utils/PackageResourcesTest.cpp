@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Machine.h"
-#include "platform/ResourceManager.h"
+#include "platform/machine/Machine.h"
+#include "platform/profile/ResourceManager.h"
 
 // Every key that the system looks up must have an English text in the package's resources, and the
 // templates that the system fills with the display name must hold the placeholder.

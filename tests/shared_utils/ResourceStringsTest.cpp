@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FailureLog.h"
-#include "platform/Machine.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/machine/Machine.h"
 #include "shared_utils/ResourceStrings.h"
 #include "support/FreshProcess.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 #include "platform/storage/ApplicationData.h"
 #include "shared_utils/SettingsHelpers.h"
 #include "support/TempDataRoot.h"

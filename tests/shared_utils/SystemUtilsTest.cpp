@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/FailureLog.h"
-#include "platform/Machine.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/machine/Machine.h"
 #include "shared_utils/SystemUtils.h"
 
 using namespace pal;

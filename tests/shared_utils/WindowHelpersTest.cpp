@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 #include "shared_utils/WindowHelpers.h"
 #include "support/UiTestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FailureLog.h"
-#include "platform/Machine.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/machine/Machine.h"
 #include "shared_utils/DeploymentUtils.h"
 #include "shared_utils/ResourceStrings.h"
 #include "support/FreshProcess.h"

@@ -7,8 +7,8 @@
 #include <future>
 #include <memory>
 
-#include "platform/Async.h"
-#include "platform/DispatcherQueue.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/DispatcherQueue.h"
 
 namespace testing_support {
 

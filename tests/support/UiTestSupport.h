@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Errors.h"
+#include "platform/runtime/Errors.h"
 #include "platform/ui/Terminal.h"
 
 namespace testing_support {

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "platform/Machine.h"
-#include "platform/Package.h"
+#include "platform/machine/Machine.h"
+#include "platform/machine/Package.h"
 #include "platform/ui/JumpListFile.h"
 #include "support/TempDataRoot.h"
 #include "tools/korvo-settings/SettingsTool.h"

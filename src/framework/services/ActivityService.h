@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Collections.h"
+#include "platform/runtime/Collections.h"
 
 namespace Vexa::Services {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::Services {
 

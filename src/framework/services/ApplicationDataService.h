@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/ActivationFactory.h"
-#include "platform/Collections.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Collections.h"
 
 namespace Vexa::Services {
 

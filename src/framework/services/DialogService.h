@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Async.h"
-#include "platform/Inspectable.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/Inspectable.h"
 
 namespace Vexa::Services {
 

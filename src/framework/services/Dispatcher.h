@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/ActivationFactory.h"
-#include "platform/UniqueFunction.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/UniqueFunction.h"
 
 namespace Vexa::Services {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Inspectable.h"
+#include "platform/runtime/Inspectable.h"
 
 namespace Vexa::Services::CommonModels {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/ActivationFactory.h"
-#include "platform/DateTime.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/ui/Window.h"
 
 namespace Vexa::Services {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::Services {
 

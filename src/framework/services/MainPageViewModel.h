@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/ActivationFactory.h"
-#include "platform/Async.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Async.h"
 
 namespace Vexa::Services {
 class ServiceProvider;

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/ActivationFactory.h"
-#include "platform/Async.h"
-#include "platform/PropertyChanged.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/PropertyChanged.h"
 
 namespace Vexa::Services {
 

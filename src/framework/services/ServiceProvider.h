@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/ActivationFactory.h"
-#include "platform/Async.h"
-#include "platform/PropertyChanged.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/PropertyChanged.h"
 
 namespace Vexa::Services {
 

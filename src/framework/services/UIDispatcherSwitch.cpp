@@ -5,8 +5,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/Async.h"
-#include "platform/DispatcherQueue.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/DispatcherQueue.h"
 
 namespace Vexa::Services {
 namespace {

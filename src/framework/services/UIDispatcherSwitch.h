@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "framework/services/Dispatcher.h"
-#include "platform/Errors.h"
+#include "platform/runtime/Errors.h"
 
 namespace Vexa::Services {
 

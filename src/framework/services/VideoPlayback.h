@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/ActivationFactory.h"
-#include "platform/Async.h"
-#include "platform/Collections.h"
-#include "platform/Events.h"
-#include "platform/PropertyChanged.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/Collections.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/PropertyChanged.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UIElement.h"
 

@@ -14,9 +14,9 @@
 #include "framework/services/LoggingService.h"
 #include "framework/standin/Registration.h"
 #include "framework/standin/World.h"
-#include "platform/Clock.h"
-#include "platform/Machine.h"
-#include "platform/Text.h"
+#include "platform/runtime/Clock.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
 
 namespace Vexa::StandIn::detail {
 namespace {

@@ -10,7 +10,7 @@
 #include "framework/services/UIDispatcherSwitch.h"
 #include "framework/standin/Registration.h"
 #include "framework/standin/World.h"
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/ui/Terminal.h"
 #include "platform/ui/TerminalWords.h"
 

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "framework/standin/StandIn.h"
-#include "platform/ActivationFactory.h"
-#include "platform/MachineProfile.h"
-#include "platform/Text.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/profile/MachineProfile.h"
+#include "platform/runtime/Text.h"
 
 namespace Vexa::StandIn {
 namespace {

@@ -13,8 +13,8 @@
 #include "framework/services/ServiceProvider.h"
 #include "framework/standin/Registration.h"
 #include "framework/standin/World.h"
-#include "platform/Clock.h"
-#include "platform/PropertyValue.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/ui/ContentDialog.h"
 #include "platform/ui/Terminal.h"
 

@@ -17,9 +17,9 @@
 #include "framework/services/VideoPlayback.h"
 #include "framework/services/DynamicPlayerTabs.h"
 #include "framework/ui/ViewModels.h"
-#include "platform/DispatcherQueue.h"
-#include "platform/Machine.h"
-#include "platform/PropertyValue.h"
+#include "platform/runtime/DispatcherQueue.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/PropertyValue.h"
 
 namespace Vexa::StandIn {
 

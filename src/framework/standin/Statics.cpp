@@ -13,8 +13,8 @@
 #include "framework/standin/Registration.h"
 #include "framework/standin/World.h"
 #include "framework/ui/LocalizationService.h"
-#include "platform/Clock.h"
-#include "platform/ThreadPool.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/ThreadPool.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Terminal.h"
 

@@ -13,7 +13,7 @@
 #include "framework/ui/ResourceDictionaries.h"
 #include "framework/ui/Window.h"
 #include "framework/ui/XamlMetaDataProviders.h"
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/ui/Terminal.h"
 
 namespace Vexa::StandIn::detail {

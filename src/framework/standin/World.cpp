@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/Clock.h"
-#include "platform/Text.h"
-#include "platform/ThreadPool.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/ThreadPool.h"
 
 namespace Vexa::StandIn::detail {
 namespace {

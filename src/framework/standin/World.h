@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "framework/standin/StandIn.h"
-#include "platform/Async.h"
-#include "platform/Collections.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/Collections.h"
 
 namespace Vexa::StandIn::detail {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "platform/ui/ContentDialog.h"
 
 namespace Vexa::UI::Controls {

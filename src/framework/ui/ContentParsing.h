@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ActivationFactory.h"
-#include "platform/Async.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Async.h"
 
 namespace Vexa::Services {
 class ServiceProvider;

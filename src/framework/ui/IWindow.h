@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Events.h"
-#include "platform/Inspectable.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Inspectable.h"
 #include "platform/ui/Geometry.h"
 
 namespace Vexa::UI::Controls {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/ActivationFactory.h"
-#include "platform/Async.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Async.h"
 
 namespace Vexa::UI::Controls {
 

@@ -2,7 +2,7 @@
 // application object, and the flow direction of the user's language for the main page. UI thread.
 #pragma once
 
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "platform/ui/UIElement.h"
 
 namespace Vexa::UI {

@@ -9,7 +9,7 @@
 #include "framework/services/VideoPlayback.h"
 #include "framework/ui/IWindow.h"
 #include "framework/ui/ViewModels.h"
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "platform/ui/UIElement.h"
 
 namespace Vexa::UI::Views {

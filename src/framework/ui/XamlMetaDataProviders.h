@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/ActivationFactory.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "platform/ui/XamlTypes.h"
 
 namespace Vexa::UI::Controls {

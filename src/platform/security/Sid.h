@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Errors.h"
-#include "platform/Win32Types.h"
+#include "platform/runtime/Errors.h"
+#include "platform/process/Win32Types.h"
 
 namespace pal {
 

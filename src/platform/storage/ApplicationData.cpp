@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
-#include "platform/Errors.h"
-#include "platform/Machine.h"
-#include "platform/Package.h"
+#include "platform/runtime/Errors.h"
+#include "platform/machine/Machine.h"
+#include "platform/machine/Package.h"
 #include "platform/storage/SettingsFormat.h"
 #include "platform/storage/SettingsStore.h"
 

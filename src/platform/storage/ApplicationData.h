@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 
 namespace pal {
 

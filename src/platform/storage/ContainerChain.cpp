@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
-#include "platform/Errors.h"
+#include "platform/runtime/Errors.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsStore.h"
 

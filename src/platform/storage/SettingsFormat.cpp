@@ -10,9 +10,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "platform/JsonInput.h"
-#include "platform/JsonPointer.h"
-#include "platform/Text.h"
+#include "platform/runtime/JsonInput.h"
+#include "platform/runtime/JsonPointer.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 namespace {

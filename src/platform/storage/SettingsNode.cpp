@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/Text.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 
 namespace pal {
 

@@ -14,9 +14,9 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/Errors.h"
-#include "platform/FailureLog.h"
-#include "platform/Text.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/runtime/Text.h"
 #include "platform/storage/SettingsFormat.h"
 
 namespace pal {

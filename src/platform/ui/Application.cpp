@@ -9,11 +9,11 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/ActivationFactory.h"
-#include "platform/ErrorInfo.h"
-#include "platform/FailureLog.h"
-#include "platform/ProcessSignals.h"
-#include "platform/Text.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/ErrorInfo.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/process/ProcessSignals.h"
+#include "platform/runtime/Text.h"
 #include "platform/ui/Terminal.h"
 #include "platform/ui/TerminalWords.h"
 #include "platform/ui/Window.h"

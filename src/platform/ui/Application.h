@@ -14,9 +14,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/DispatcherQueue.h"
-#include "platform/Errors.h"
-#include "platform/Inspectable.h"
+#include "platform/runtime/DispatcherQueue.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/Inspectable.h"
 #include "platform/ui/ResourceDictionary.h"
 
 namespace pal {

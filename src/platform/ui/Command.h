@@ -2,7 +2,7 @@
 // Commands are used on the UI thread.
 #pragma once
 
-#include "platform/Inspectable.h"
+#include "platform/runtime/Inspectable.h"
 
 namespace pal {
 

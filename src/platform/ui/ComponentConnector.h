@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/Inspectable.h"
+#include "platform/runtime/Inspectable.h"
 
 namespace pal {
 

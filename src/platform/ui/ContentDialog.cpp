@@ -1,6 +1,6 @@
 #include "platform/ui/ContentDialog.h"
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 #include "platform/ui/Terminal.h"
 
 namespace pal {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/Collections.h"
+#include "platform/runtime/Collections.h"
 
 namespace pal {
 

@@ -1,7 +1,7 @@
 #include "platform/ui/JumpList.h"
 
-#include "platform/Machine.h"
-#include "platform/Package.h"
+#include "platform/machine/Machine.h"
+#include "platform/machine/Package.h"
 #include "platform/ui/JumpListFile.h"
 
 namespace pal {

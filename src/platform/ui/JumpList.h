@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/Async.h"
-#include "platform/Inspectable.h"
-#include "platform/ShellDescriptions.h"
-#include "platform/Vector.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/Inspectable.h"
+#include "platform/machine/ShellDescriptions.h"
+#include "platform/runtime/Vector.h"
 
 namespace pal {
 

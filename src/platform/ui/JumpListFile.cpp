@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/JsonPointer.h"
-#include "platform/Machine.h"
-#include "platform/Text.h"
+#include "platform/runtime/JsonPointer.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
 #include "platform/storage/SettingsStore.h"
 
 namespace pal {

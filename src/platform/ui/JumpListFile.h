@@ -18,7 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/ShellDescriptions.h"
+#include "platform/machine/ShellDescriptions.h"
 
 namespace pal {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/Machine.h"
-#include "platform/Text.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 

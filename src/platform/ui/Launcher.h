@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Async.h"
-#include "platform/Uri.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/Uri.h"
 
 namespace pal {
 

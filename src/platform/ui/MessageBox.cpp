@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Errors.h"
+#include "platform/runtime/Errors.h"
 #include "platform/ui/Terminal.h"
 
 namespace pal {

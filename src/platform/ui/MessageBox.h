@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/WindowHandle.h"
+#include "platform/win32/WindowHandle.h"
 
 namespace pal {
 

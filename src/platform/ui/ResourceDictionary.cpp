@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/PropertyValue.h"
+#include "platform/runtime/PropertyValue.h"
 
 namespace pal {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Inspectable.h"
+#include "platform/runtime/Inspectable.h"
 
 namespace pal {
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <future>
 
-#include "platform/Machine.h"
-#include "platform/Text.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 namespace {

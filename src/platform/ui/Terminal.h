@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Async.h"
+#include "platform/runtime/Async.h"
 
 namespace pal {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <mutex>
 
-#include "platform/Machine.h"
-#include "platform/Text.h"
-#include "platform/ThreadPool.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/ThreadPool.h"
 #include "platform/ui/Terminal.h"
 
 namespace pal {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Async.h"
+#include "platform/runtime/Async.h"
 
 namespace pal {
 

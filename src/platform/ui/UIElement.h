@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Inspectable.h"
+#include "platform/runtime/Inspectable.h"
 
 namespace pal {
 

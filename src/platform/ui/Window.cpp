@@ -9,8 +9,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/FailureLog.h"
-#include "platform/Machine.h"
+#include "platform/runtime/FailureLog.h"
+#include "platform/machine/Machine.h"
 #include "platform/ui/Terminal.h"
 
 namespace pal {

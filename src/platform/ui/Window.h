@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DispatcherQueue.h"
-#include "platform/Events.h"
-#include "platform/Inspectable.h"
+#include "platform/runtime/DispatcherQueue.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Inspectable.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UIElement.h"
-#include "platform/ui/WindowHandle.h"
+#include "platform/win32/WindowHandle.h"
 #include "platform/win32/WindowHandles.h"
 
 namespace pal {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Inspectable.h"
+#include "platform/runtime/Inspectable.h"
 
 namespace pal {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/Errors.h"
-#include "platform/Win32Types.h"
+#include "platform/runtime/Errors.h"
+#include "platform/process/Win32Types.h"
 
 namespace pal {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "platform/Text.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Machine.h"
-#include "platform/Text.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 namespace {

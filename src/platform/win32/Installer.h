@@ -2,7 +2,7 @@
 // code, in the installer's order, and product information by property name. Any thread.
 #pragma once
 
-#include "platform/Errors.h"
+#include "platform/runtime/Errors.h"
 #include "platform/win32/SystemFiles.h"
 
 namespace pal {

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/ProcessExit.h"
-#include "platform/ProcessToken.h"
+#include "platform/process/ProcessExit.h"
+#include "platform/security/ProcessToken.h"
 
 namespace pal {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/Errors.h"
-#include "platform/Win32Types.h"
+#include "platform/runtime/Errors.h"
+#include "platform/process/Win32Types.h"
 
 namespace pal {
 

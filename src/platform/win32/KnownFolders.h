@@ -2,9 +2,9 @@
 // "ProgramData" under the data root; the machine can make its query fail. Any thread.
 #pragma once
 
-#include "platform/Com.h"
-#include "platform/Errors.h"
-#include "platform/Win32Types.h"
+#include "platform/process/Com.h"
+#include "platform/runtime/Errors.h"
+#include "platform/process/Win32Types.h"
 
 namespace pal {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 namespace pal {
 namespace {

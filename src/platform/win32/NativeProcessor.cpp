@@ -1,7 +1,7 @@
 #include "platform/win32/NativeProcessor.h"
 
-#include "platform/Machine.h"
-#include "platform/ProcessExit.h"
+#include "platform/machine/Machine.h"
+#include "platform/process/ProcessExit.h"
 
 namespace pal {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/Errors.h"
-#include "platform/Win32Types.h"
+#include "platform/runtime/Errors.h"
+#include "platform/process/Win32Types.h"
 
 namespace pal {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Machine.h"
-#include "platform/Text.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/Errors.h"
-#include "platform/win32/ProbeDescriptions.h"
+#include "platform/runtime/Errors.h"
+#include "platform/machine/ProbeDescriptions.h"
 
 namespace pal {
 

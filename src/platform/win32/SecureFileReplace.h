@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Errors.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Errors.h"
-#include "platform/Win32Types.h"
-#include "platform/PathCch.h"
+#include "platform/runtime/Errors.h"
+#include "platform/process/Win32Types.h"
+#include "platform/process/PathCch.h"
 
 namespace pal {
 

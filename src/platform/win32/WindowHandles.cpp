@@ -10,7 +10,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/Machine.h"
+#include "platform/machine/Machine.h"
 
 namespace pal {
 namespace {

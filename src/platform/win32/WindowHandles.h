@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Errors.h"
-#include "platform/Win32Types.h"
-#include "platform/ui/WindowHandle.h"
+#include "platform/runtime/Errors.h"
+#include "platform/process/Win32Types.h"
+#include "platform/win32/WindowHandle.h"
 
 namespace pal {
 

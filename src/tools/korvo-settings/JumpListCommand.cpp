@@ -1,7 +1,7 @@
 #include "tools/korvo-settings/JumpListCommand.h"
 
-#include "platform/Machine.h"
-#include "platform/Text.h"
+#include "platform/machine/Machine.h"
+#include "platform/runtime/Text.h"
 #include "platform/ui/JumpListFile.h"
 
 namespace korvo_settings {

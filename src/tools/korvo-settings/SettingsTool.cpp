@@ -8,11 +8,11 @@
 #include <limits>
 #include <optional>
 
-#include "platform/Errors.h"
-#include "platform/Machine.h"
-#include "platform/Package.h"
-#include "platform/PropertyValue.h"
-#include "platform/Text.h"
+#include "platform/runtime/Errors.h"
+#include "platform/machine/Machine.h"
+#include "platform/machine/Package.h"
+#include "platform/runtime/PropertyValue.h"
+#include "platform/runtime/Text.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsNode.h"
 #include "tools/common/ToolCommandLine.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MachineProfile.h"
+#include "platform/profile/MachineProfile.h"
 #include "tools/korvo-settings/SettingsTool.h"
 
 int main(int argc, char** argv) {

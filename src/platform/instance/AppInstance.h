@@ -1,0 +1,73 @@
+// The application instance of the platform's app lifecycle: a process registers a key and either owns it
+// (it is the current instance and receives later activations through Activated) or learns that another
+// process owns it and can redirect its own activation there. Real across processes (InstanceChannel).
+// Activated is raised on the instance's delivery thread (one activation at a time, in order of receipt),
+// never on the UI thread; every other member may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/instance/ActivationArguments.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/Events.h"
+
+namespace pal {
+
+class AppInstance final : public IInspectable, public std::enable_shared_from_this<AppInstance> {
+ public:
+  // The sender is the current instance.
+  using ActivatedHandler = std::function<void(ObjectPtr sender, std::shared_ptr<AppActivationArguments> args)>;
+
+  // This process's instance (its key is empty until the process has registered one).
+  static std::shared_ptr<AppInstance> GetCurrent();
+  // The current instance when this process owns the key or takes it now (a dead owner's key is taken
+  // over); otherwise an instance that stands for the owning process. A process owns at most one key:
+  // asking for another one after owning a first throws E_ILLEGAL_METHOD_CALL. Throws HResultError when
+  // the instance folder cannot be used.
+  static std::shared_ptr<AppInstance> FindOrRegisterForKey(std::wstring_view key);
+
+  std::wstring Key() const;
+  bool IsCurrent() const { return isCurrent_; }
+  // The owning process's id (0 when it cannot be told).
+  std::uint32_t ProcessId() const;
+  // This process's own activation, whichever instance is asked.
+  std::shared_ptr<AppActivationArguments> GetActivatedEventArgs() const;
+  // Delivers the arguments to the process that owns this instance's key; completes when that process
+  // has acknowledged them, fails when it cannot be reached or drops them. Asked on a pool thread, it
+  // returns when the operation has finished.
+  IAsyncAction RedirectActivationToAsync(std::shared_ptr<AppActivationArguments> args) const;
+
+  EventToken Activated(ActivatedHandler handler) { return activated_.Add(std::move(handler)); }
+  void Activated(EventToken token) { activated_.Remove(token); }
+
+  std::wstring GetRuntimeClassName() const override { return L"Microsoft.Windows.AppLifecycle.AppInstance"; }
+
+  struct PrivateTag {};
+  AppInstance(PrivateTag, std::wstring key, bool isCurrent, std::filesystem::path folder)
+      : isCurrent_(isCurrent), key_(std::move(key)), folder_(std::move(folder)) {}
+
+ private:
+  friend struct ProcessInstances;
+
+  const bool isCurrent_;
+  mutable std::mutex mutex_;
+  std::wstring key_;               // guarded by mutex_ (the current instance gets its key late)
+  std::filesystem::path folder_;   // guarded by mutex_
+  Event<ObjectPtr, std::shared_ptr<AppActivationArguments>> activated_;
+};
+
+// This process's activation: the one that the KORVO_ACTIVATION variable describes (see
+// ParseActivationDescription), else a Launch whose Arguments are GetCommandLineW(). Computed once;
+// a malformed variable throws HResultError(E_INVALIDARG) naming it.
+std::shared_ptr<AppActivationArguments> CurrentProcessActivation();
+
+// For tests: stops receiving, gives up the key this process owns and forgets the current instance.
+void ResetAppInstanceForTesting();
+
+}  // namespace pal
