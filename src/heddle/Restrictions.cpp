@@ -5,6 +5,7 @@
 
 #include "heddle/RestrictionsFile.h"
 #include "platform/process/CommandLine.h"
+#include "platform/process/UniqueLocal.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FailureLog.h"
 #include "platform/security/ProcessToken.h"
@@ -63,9 +64,8 @@ std::wstring GetCurrentUserSid() {
     }
     wchar_t* text = nullptr;
     if (!pal::ConvertSidToStringSidW(buffer.front().User.Sid, &text)) return {};
-    std::wstring sid(text);
-    pal::LocalFree(text);
-    return sid;
+    const pal::unique_hlocal_ptr<wchar_t> owned(text);
+    return std::wstring(text);
   } catch (...) {
     pal::LogCaughtException();
     return {};
@@ -84,10 +84,9 @@ bool WriteRestrictions(bool locked) {
 
 int HeddleMain() {
   int count = 0;
-  wchar_t** argv = pal::CommandLineToArgvW(pal::GetCommandLineW(), &count);
-  if (argv == nullptr) return 1;
-  const std::wstring word = count >= 2 ? argv[1] : L"";
-  pal::LocalFree(argv);
+  const pal::unique_hlocal_ptr<wchar_t*> argv(pal::CommandLineToArgvW(pal::GetCommandLineW(), &count));
+  if (!argv) return 1;
+  const std::wstring word = count >= 2 ? argv.get()[1] : L"";
   if (count < 2) return 1;
   // Both words are compared over their own length, so any argument that begins with one matches it.
   const bool lock = word.compare(0, 4, L"lock") == 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/process/CommandLine.h"
+#include "platform/process/UniqueLocal.h"
 #include "platform/runtime/Text.h"
 #include "platform/win32/SecurityInfo.h"
 #include "platform/win32/Files.h"
@@ -38,8 +39,9 @@ std::wstring GetRestrictionsFilePath() {
   if (path.empty()) return {};
   if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
   path += L"Zelvin\\";
-  if (GetCurrentPackageName() == L"ZelvinInc.TovrinWin") return path + L"Tovrin.Restrictions";
-  if (GetCurrentPackageName() == L"ZelvinInc.KorvoWin") return path + L"Korvo.Restrictions";
+  const std::wstring package = GetCurrentPackageName();
+  if (package == L"ZelvinInc.TovrinWin") return path + L"Tovrin.Restrictions";
+  if (package == L"ZelvinInc.KorvoWin") return path + L"Korvo.Restrictions";
   if (IsPellundPackage()) return path + L"Pellund.Restrictions";
   return {};
 }
@@ -50,7 +52,7 @@ bool IsOwnedByAdministrators(pal::HANDLE file) {
   pal::PSECURITY_DESCRIPTOR descriptor = nullptr;
   const pal::DWORD rc = pal::GetSecurityInfo(file, pal::SE_FILE_OBJECT, pal::OWNER_SECURITY_INFORMATION, &owner,
                                              nullptr, nullptr, nullptr, &descriptor);
-  ScopeExit freeDescriptor([&] { pal::LocalFree(descriptor); });
+  const pal::unique_hlocal_ptr<void> freeDescriptor(descriptor);
   if (rc != pal::ERROR_SUCCESS) return false;
   pal::PSID administrators = nullptr;
   if (!pal::AllocateAndInitializeSid(&pal::SECURITY_NT_AUTHORITY, 2, pal::SECURITY_BUILTIN_DOMAIN_RID,

@@ -1,9 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_host/ToastActivation.h"
@@ -11,6 +9,7 @@
 #include "mocks/FrameworkMocks.h"
 #include "platform/runtime/Text.h"
 #include "support/TempDataRoot.h"
+#include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 using namespace AppCommon;
@@ -139,6 +138,6 @@ TEST(ToastActivation, TheActionEndsWhenTheServiceHasHandledTheNotificationAndCar
   EXPECT_EQ(testing_support::HrOf([&] { failing.get(); }), pal::E_ACCESSDENIED);
   // Each handler's frame lets go of the container on a thread-pool thread after its action has ended;
   // it must, and the mocks are checked only once it has.
-  for (int i = 0; i < 200 && container.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  testing_support::Eventually([&] { return container.use_count() == 1; });
   EXPECT_EQ(container.use_count(), 1);
 }

@@ -100,8 +100,7 @@ class TabContent : public testing::Test {
   void TearDown() override {
     // An operation completes before its coroutine lets go of what it held; the mocks are checked when the
     // test ends, so wait (bounded) until no frame on a pool thread still holds the client (each holds it).
-    for (int i = 0; i < 200 && client_.use_count() > 1; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing_support::Eventually([&] { return client_.use_count() == 1; });
     Vexa::StandIn::SetUIQueue(nullptr);
     patcherClass_.reset();
     parserClass_.reset();
@@ -295,6 +294,6 @@ TEST_F(TabContent, AHopThatTheDispatcherDropsLaterIsSwallowedAndMarkedOnce) {
   EXPECT_EQ(landings_.Marked(), std::vector<Where>{Where::Pool});  // back in the refresh's own context
   // The dropped hop's frame lets go of the dispatcher on the pool, after the operation has completed; it
   // must do so, or the frame would be kept alive.
-  for (int i = 0; i < 200 && dispatcher.use_count() > holders; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  testing_support::Eventually([&] { return dispatcher.use_count() == holders; });
   EXPECT_EQ(dispatcher.use_count(), holders);
 }

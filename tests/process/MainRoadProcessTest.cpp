@@ -10,13 +10,13 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ProgramRun.h"
 #include "support/TempDir.h"
+#include "support/TestSupport.h"
 
 using process_tests::ProgramRun;
 using testing_support::TempDir;
@@ -182,7 +182,7 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
   }
   // The option is applied after its line is logged: wait (bounded) until the owner's write has landed.
   const nlohmann::json stored{{"type", "Boolean"}, {"value", true}};
-  for (int i = 0; i < 500 && Settings()["Foo"] != stored; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testing_support::Eventually([&] { return Settings()["Foo"] == stored; }, std::chrono::seconds(10));
   EXPECT_EQ(Settings()["Foo"], stored);
   // A link brings the window forward each time; the preference option navigates nowhere.
   EXPECT_FALSE(Has(owner->Err(), "NavigateToLinkAsync(\"-SetPrefBool")) << owner->Err();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "platform/runtime/Async.h"
 #include "platform/runtime/DispatcherQueue.h"
@@ -44,6 +45,18 @@ class QueueThread {
 template <typename T>
 bool Ready(std::future<T>& f, std::chrono::seconds bound = std::chrono::seconds(10)) {
   return f.wait_for(bound) == std::future_status::ready;
+}
+
+// Polls a condition that another thread makes true (a pool thread letting go of a frame, a process's
+// write landing) until it holds or the real-time bound passes; answers whether it held.
+template <typename Condition>
+bool Eventually(Condition&& holds, std::chrono::milliseconds bound = std::chrono::seconds(1)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 }  // namespace testing_support
