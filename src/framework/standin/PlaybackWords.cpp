@@ -29,11 +29,6 @@ std::wstring Failure() {
 
 std::wstring ContentAnswer(const pal::ObjectPtr& content) { return content ? Quote(ContentText(content)) : L"null"; }
 
-// The first blank-separated part of the arguments, and the rest.
-std::pair<std::wstring, std::wstring> FirstAndRest(const std::wstring& arguments) {
-  return pal::TerminalWords::Split(arguments);
-}
-
 // ---- the client the application registered, watched for its window visibility -------------------------
 
 struct Watch {
@@ -169,7 +164,7 @@ pal::IAsyncAction Tab(std::wstring arguments) {
   co_await ResumeOnUIDispatcher();
   const auto client = Client(L"tab");
   if (!client) co_return;
-  const auto [key, argument] = FirstAndRest(arguments);
+  const auto [key, argument] = pal::TerminalWords::Split(arguments);
   try {
     const auto content = co_await client->GetDynamicPlayerTabContentAsync(TabsCache(), key, argument);
     Say(L"tab", L"GetDynamicPlayerTabContentAsync(" + Quote(key) + L") completed with " + ContentAnswer(content));

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/runtime/JsonInput.h"
 #include "platform/runtime/JsonPointer.h"
 #include "platform/machine/Machine.h"
 #include "platform/runtime/Text.h"
@@ -33,14 +34,8 @@ constexpr struct {
                    {"Frequent", JumpListSystemGroupKind::Frequent},
                    {"Recent", JumpListSystemGroupKind::Recent}};
 
-std::string JumpListFound(const JumpJson& node) {
-  std::string text = node.dump(-1, ' ', false, JumpJson::error_handler_t::replace);
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  return fmt::format("{} {}", node.type_name(), text);
-}
-
 [[noreturn]] void JumpListFail(const std::string& pointer, std::string_view expected, const JumpJson& found) {
-  throw JumpListFormatError(pointer, fmt::format("{}, found {}", expected, JumpListFound(found)));
+  throw JumpListFormatError(pointer, fmt::format("{}, found {}", expected, DescribeJson(found)));
 }
 
 std::wstring JumpListText(const JumpJson& entry, const char* key, const std::string& pointer) {
@@ -197,7 +192,8 @@ std::filesystem::path JumpListFilePath(std::wstring_view familyName) {
 
 std::optional<JumpListData> ReadStoredJumpList(std::wstring_view familyName) {
   const auto path = JumpListFilePath(familyName);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO at the path would hold the open until some writer came.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     JumpListThrowErrno(errno, "cannot open", path);

@@ -31,12 +31,6 @@ WordRegistry& Words() {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-std::wstring Lower(std::wstring_view text) {
-  std::wstring lower(text);
-  for (auto& c : lower)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return lower;
-}
 
 void PrintWordLine(const std::wstring& line) { Terminal::Current()->PrintLine(line); }
 
@@ -124,14 +118,14 @@ class StepRun : public std::enable_shared_from_this<StepRun> {
 void TerminalWords::Add(std::wstring word, std::wstring usage, Handler handler) {
   auto& registry = Words();
   std::lock_guard lock(registry.mutex);
-  registry.words[Lower(word)] = {std::move(usage), std::move(handler)};
+  registry.words[ToLowerAscii(word)] = {std::move(usage), std::move(handler)};
 }
 
 void TerminalWords::Remove(std::wstring_view word) {
   WordEntry removed;  // released outside the lock
   auto& registry = Words();
   std::lock_guard lock(registry.mutex);
-  if (auto it = registry.words.find(Lower(word)); it != registry.words.end()) {
+  if (auto it = registry.words.find(ToLowerAscii(word)); it != registry.words.end()) {
     removed = std::move(it->second);
     registry.words.erase(it);
   }
@@ -166,7 +160,7 @@ bool TerminalWords::Run(std::wstring_view line, IAsyncAction* done) {
   } else {
     auto& registry = Words();
     std::lock_guard lock(registry.mutex);
-    auto it = registry.words.find(Lower(word));
+    auto it = registry.words.find(ToLowerAscii(word));
     if (it == registry.words.end()) return false;
     handler = it->second.handler;
   }

@@ -59,7 +59,8 @@ HANDLE Open(const wchar_t* fileName, DWORD access, DWORD share, DWORD dispositio
   if (truncate && !write) return Fail(ERROR_INVALID_PARAMETER);
   if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) oflags |= O_NOFOLLOW;
   const std::string path = NativePath(fileName);
-  const bool existed = ::access(path.c_str(), F_OK) == 0;
+  // Only these two report whether the file was there before.
+  const bool existed = (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && ::access(path.c_str(), F_OK) == 0;
   const int fd = ::open(path.c_str(), oflags, 0644);
   if (fd < 0) return Fail(Win32ErrorFromErrno(errno));
   auto fail = [fd](DWORD error) {
