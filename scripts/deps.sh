@@ -26,8 +26,7 @@ tests=(libgtest-dev=/usr/include/gtest/gtest.h libgmock-dev=/usr/include/gmock/g
 bench=(libbenchmark-dev=/usr/include/benchmark/benchmark.h)
 case $1 in
   run) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" "${tests[@]}" "${fuzz[@]}") ;;
-  fuzz) wanted=("${build[@]}" "${tests[@]}" "${fuzz[@]}") ;;  # the fuzz targets share the asan tree with the tests
+  test | fuzz) wanted=("${build[@]}" "${tests[@]}" "${fuzz[@]}") ;;  # the fuzz targets share the asan tree
   bench) wanted=("${build[@]}" "${bench[@]}") ;;
   *) echo "scripts/deps.sh: unknown command $1 (run, test, fuzz or bench)" >&2; exit 2 ;;
 esac

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "AppFixture.h"
 #include "app_host/LocalSettings.h"
@@ -45,9 +44,7 @@ class AppLaunchTest : public KorvoTest {
     AppCommon::SetBoolSetting(L"AgreedToEULA", true);
     app_ = ui_.Run([] { return std::make_shared<App>(pal::MakeLaunchActivation(L"korvo")); });
     ui_.Run([this] { app_->OnLaunched(nullptr); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Count(L"MainPage.NavigateToLinkAsync") == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
+    testing_support::Eventually([this] { return Count(L"MainPage.NavigateToLinkAsync") != 0; }, std::chrono::seconds(10));
     ASSERT_EQ(Count(L"MainPage.NavigateToLinkAsync(\"\", true)"), 1u);
     window_ = ui_.Run([] { return std::dynamic_pointer_cast<Vexa::UI::Controls::Window>(pal::Window::OpenWindows().front()); });
     ASSERT_NE(window_, nullptr);

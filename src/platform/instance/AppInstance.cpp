@@ -101,10 +101,7 @@ IAsyncAction AppInstance::RedirectActivationToAsync(std::shared_ptr<AppActivatio
   };
   // Pool threads are there to block: asked on one, the redirect is made on it at once rather than on
   // another pool thread that this one would only wait for.
-  if (ThreadPool::IsPoolThread())
-    send();
-  else
-    ThreadPool::Submit(std::move(send));
+  ThreadPool::RunHereOrSubmit(std::move(send));
   return action;
 }
 

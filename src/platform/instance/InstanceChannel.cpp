@@ -28,6 +28,15 @@
 namespace pal {
 namespace {
 
+// FNV-1a, 64 bits: names the instance files; the names need no secrecy, only few collisions.
+struct Fnv1a {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  void Add(std::uint8_t byte) {
+    hash ^= byte;
+    hash *= 0x100000001b3ull;
+  }
+};
+
 constexpr DWORD ERROR_CONNECTION_REFUSED = 1225;
 
 HRESULT HrFromErrno(int error) {
@@ -139,12 +148,9 @@ std::string DataRootTag(const std::filesystem::path& dataRoot) {
   std::error_code ec;
   auto path = std::filesystem::absolute(dataRoot, ec);
   if (auto canonical = std::filesystem::weakly_canonical(path, ec); !ec) path = std::move(canonical);
-  std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a, 64 bits
-  for (const char byte : path.string()) {
-    hash ^= static_cast<std::uint8_t>(byte);
-    hash *= 0x100000001b3ull;
-  }
-  return fmt::format("r-{:016x}", hash);
+  Fnv1a fnv;
+  for (const char byte : path.string()) fnv.Add(static_cast<std::uint8_t>(byte));
+  return fmt::format("r-{:016x}", fnv.hash);
 }
 
 std::filesystem::path InstanceFolder() {
@@ -166,16 +172,12 @@ std::filesystem::path InstanceFolder() {
 }
 
 std::string InstanceFileStem(std::wstring_view key) {
-  // FNV-1a (64 bits) over the key's UTF-16 units; the key itself travels in every message and is
-  // compared by the owner, so a colliding key is refused rather than confused with ours.
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (char16_t unit : ToUtf16(key)) {
-    for (int shift : {0, 8}) {
-      hash ^= static_cast<std::uint8_t>(unit >> shift);
-      hash *= 0x100000001b3ull;
-    }
-  }
-  return fmt::format("k-{:016x}", hash);
+  // Over the key's UTF-16 units; the key itself travels in every message and is compared by the owner,
+  // so a colliding key is refused rather than confused with ours.
+  Fnv1a fnv;
+  for (char16_t unit : ToUtf16(key))
+    for (int shift : {0, 8}) fnv.Add(static_cast<std::uint8_t>(unit >> shift));
+  return fmt::format("k-{:016x}", fnv.hash);
 }
 
 std::unique_ptr<KeyOwnership> KeyOwnership::TryAcquire(const std::filesystem::path& folder, std::wstring_view key) {

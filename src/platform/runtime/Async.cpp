@@ -6,10 +6,7 @@ namespace detail {
 
 void ResumeInContext(const std::shared_ptr<DispatcherQueue>& context, std::coroutine_handle<> h, HRESULT* error) {
   if (!context) {
-    if (ThreadPool::IsPoolThread())
-      h.resume();
-    else
-      ThreadPool::Submit([h] { h.resume(); });
+    ThreadPool::RunHereOrSubmit([h] { h.resume(); });
     return;
   }
   if (context->HasThreadAccess()) {

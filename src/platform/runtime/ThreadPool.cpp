@@ -59,4 +59,11 @@ Pool& ThePool() {
 void ThreadPool::Submit(WorkItem work) { ThePool().Submit(std::move(work)); }
 bool ThreadPool::IsPoolThread() { return t_isPoolThread; }
 
+void ThreadPool::RunHereOrSubmit(WorkItem work) {
+  if (IsPoolThread())
+    work();
+  else
+    Submit(std::move(work));
+}
+
 }  // namespace pal

@@ -14,6 +14,8 @@ class ThreadPool {
   // Queues work for a pool thread. Never refuses.
   static void Submit(WorkItem work);
   static bool IsPoolThread();
+  // Runs the work at once when called on a pool thread (which may block), else submits it.
+  static void RunHereOrSubmit(WorkItem work);
 };
 
 }  // namespace pal
