@@ -220,6 +220,11 @@ TEST(JumpList, ADamagedFileFailsTheLoadAndStaysAsItIs) {
   }
   EXPECT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(testing_support::HrOf([] { JumpListFilePath(L"../../etc"); }), E_INVALIDARG);
+
+  // A FIFO at the path, with no writer, is refused at once instead of holding the load.
+  std::filesystem::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EQ(testing_support::HrOf([] { JumpList::LoadCurrentAsync().GetResults(); }), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
 }
 
 TEST(JumpListFile, ReadsBackWhatItWritesAndRefusesEverythingElse) {
