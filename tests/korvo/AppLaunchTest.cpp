@@ -44,7 +44,7 @@ class AppLaunchTest : public KorvoTest {
     AppCommon::SetBoolSetting(L"AgreedToEULA", true);
     app_ = ui_.Run([] { return std::make_shared<App>(pal::MakeLaunchActivation(L"korvo")); });
     ui_.Run([this] { app_->OnLaunched(nullptr); });
-    testing_support::Eventually([this] { return Count(L"MainPage.NavigateToLinkAsync") != 0; }, std::chrono::seconds(10));
+    testing_support::Eventually([] { return Count(L"MainPage.NavigateToLinkAsync") != 0; }, std::chrono::seconds(10));
     ASSERT_EQ(Count(L"MainPage.NavigateToLinkAsync(\"\", true)"), 1u);
     window_ = ui_.Run([] { return std::dynamic_pointer_cast<Vexa::UI::Controls::Window>(pal::Window::OpenWindows().front()); });
     ASSERT_NE(window_, nullptr);
