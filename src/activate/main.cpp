@@ -16,9 +16,16 @@
 #include <vector>
 
 #include "platform/instance/ActivationArguments.h"
+#include "platform/process/StandardDescriptors.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/Text.h"
 #include "tools/common/ToolCommandLine.h"
+
+namespace {
+// Ahead of every static initialiser: no file that the program opens may take a closed standard
+// descriptor's number and receive its messages.
+__attribute__((constructor(101))) void ValidStandardDescriptorsFirst() { pal::OpenClosedStandardDescriptors(); }
+}  // namespace
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "app_host/main.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
 
 #include "app_host/ApplicationStart.h"
@@ -16,6 +18,11 @@ namespace {
 
 constexpr std::uint32_t kProductNameStringId = 102;
 constexpr pal::DWORD kRedirectWaitMs = 10'000;
+// A launch that meets a closing instance waits this long for it to end, looking every poll interval.
+constexpr auto kClosingInstanceWait = std::chrono::seconds(30);
+constexpr pal::DWORD kClosingInstancePollMs = 50;
+// The redirect's outcome while it is still under way (E_PENDING).
+constexpr pal::HRESULT kRedirectPending = pal::MakeHr(0x8000000A);
 
 // These two failures are reported at fixed places of the entry's source, whatever the build.
 [[noreturn]] void ThrowAtFixedPlace(pal::HRESULT hr, std::uint32_t line) {
@@ -55,21 +62,43 @@ void DisableComExceptionSwallowing() {
   options->Set(pal::COMGLB_EXCEPTION_HANDLING, pal::COMGLB_EXCEPTION_DONOT_HANDLE_ANY);
 }
 
+// The key's instance once the closing owner has ended: this process's own when it took the key, or the
+// next owner's. A closing owner that does not end in time ends this process instead, saying why: its
+// activation could be neither handed over nor started here.
+std::shared_ptr<pal::AppInstance> WaitForClosingInstance(const std::shared_ptr<pal::AppInstance>& closing) {
+  const std::uint32_t closingProcess = closing->ProcessId();
+  const auto deadline = pal::GetClock().SteadyNow() + kClosingInstanceWait;
+  pal::Win32Event never(false, false);
+  for (;;) {
+    auto instance = pal::AppInstance::FindOrRegisterForKey(kSingleInstanceKey);
+    if (instance->IsCurrent() || instance->ProcessId() != closingProcess) return instance;
+    if (pal::GetClock().SteadyNow() >= deadline)
+      pal::ExitProcessSayingWhy(1, L"the running instance is closing and did not end within 30 seconds; start the "
+                                   L"program again once it has ended");
+    never.Wait(kClosingInstancePollMs);
+  }
+}
+
 }  // namespace
 
 pal::fire_and_forget RedirectActivation(std::shared_ptr<pal::AppInstance> keyInstance,
                                         std::shared_ptr<pal::AppActivationArguments> arguments,
-                                        std::shared_ptr<pal::Win32Event> redirectDone) {
+                                        std::shared_ptr<pal::Win32Event> redirectDone,
+                                        std::shared_ptr<std::atomic<pal::HRESULT>> redirectResult) {
   co_await pal::resume_background();
   // Held past the handler: the operation carries the error that the handler reads.
   pal::IAsyncAction redirect;
+  pal::HRESULT result = pal::S_OK;
   try {
     redirect = keyInstance->RedirectActivationToAsync(arguments);
     redirect.get();
   } catch (...) {
-    // The activation is lost; the entry still ends with 0. Signalling now spares it the full wait.
-    pal::LogCaughtException();
+    result = pal::CaughtHr();
+    // A closing owner is waited for; any other failure loses the activation. Signalling now spares the
+    // entry the full wait.
+    if (result != pal::kInstanceClosing) pal::LogCaughtException();
   }
+  redirectResult->store(result);
   redirectDone->Set();
 }
 
@@ -93,10 +122,25 @@ int wWinMain(pal::HINSTANCE, pal::HINSTANCE, wchar_t*, int) {
 
   auto keyInstance = pal::AppInstance::FindOrRegisterForKey(kSingleInstanceKey);
   auto arguments = keyInstance->GetActivatedEventArgs();
-  if (!keyInstance->IsCurrent()) {
+  while (!keyInstance->IsCurrent()) {
     auto redirectDone = std::make_shared<pal::Win32Event>(false, false);
-    RedirectActivation(keyInstance, arguments, redirectDone);
+    auto redirectResult = std::make_shared<std::atomic<pal::HRESULT>>(kRedirectPending);
+    RedirectActivation(keyInstance, arguments, redirectDone, redirectResult);
     WaitForRedirect(redirectDone);
+    const pal::HRESULT result = redirectResult->load();
+    if (result == pal::kInstanceClosing) {
+      // As a browser started during its own shutdown: the activation is this process's again, to hand
+      // to the next owner or to start with once the closing one has ended.
+      keyInstance = WaitForClosingInstance(keyInstance);
+      continue;
+    }
+    // An owner that ended before it answered took nothing: the key is free, and this process starts.
+    if (pal::FAILED(result) && result != kRedirectPending) {
+      if (auto retry = pal::AppInstance::FindOrRegisterForKey(kSingleInstanceKey); retry->IsCurrent()) {
+        keyInstance = std::move(retry);
+        continue;
+      }
+    }
     // A redirect still under way on the thread pool ends with the process.
     pal::ExitProcess(0);
   }

@@ -3,6 +3,7 @@
 // start of the application. Runs on the main thread; the redirect runs on a thread-pool thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/instance/ActivationArguments.h"
@@ -14,14 +15,19 @@
 inline constexpr const wchar_t* kSingleInstanceKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
 
 // Returns 0 after the application has exited; every other end of the process is a direct ExitProcess
-// (1 for the refusals, 0 after a redirect). Errors of the platform calls it does not handle escape.
+// (1 for the refusals and when a closing instance does not end in time, 0 after a redirect). A running
+// instance that answers that it is closing is waited for, and this process then starts as the next
+// owner (or hands its activation to the one that came first). Errors of the platform calls it does not
+// handle escape.
 int wWinMain(pal::HINSTANCE instance, pal::HINSTANCE previousInstance, wchar_t* commandLine, int showCommand);
 
 // Moves to the thread pool, hands the arguments to the key's owner and waits there for the owner's
-// receipt, then signals the event. Returns to its caller once it has queued itself.
+// receipt, then stores the outcome (S_OK or the failure's code) and signals the event. Returns to its
+// caller once it has queued itself.
 pal::fire_and_forget RedirectActivation(std::shared_ptr<pal::AppInstance> keyInstance,
                                         std::shared_ptr<pal::AppActivationArguments> arguments,
-                                        std::shared_ptr<pal::Win32Event> redirectDone);
+                                        std::shared_ptr<pal::Win32Event> redirectDone,
+                                        std::shared_ptr<std::atomic<pal::HRESULT>> redirectResult);
 
 // Blocks until the event is signalled or 10,000 ms have passed on the process clock.
 void WaitForRedirect(std::shared_ptr<pal::Win32Event> redirectDone);

@@ -257,7 +257,9 @@ TEST_F(ProgramEntryTest, ASecondInstanceForwardsItsActivationAndEndsWithZero) {
     std::promise<std::string> received;
     auto listener = std::make_unique<ActivationListener>(
         KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey), kSingleInstanceKey,
-        [&](std::shared_ptr<AppActivationArguments> args) { received.set_value(DescribeActivation(*args)); },
+        [&](std::shared_ptr<AppActivationArguments> args, const ActivationListener::Answer& answer) {
+          if (answer(S_OK)) received.set_value(DescribeActivation(*args));
+        },
         ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
     bool started = false;
     SetStart([&](auto) { started = true; });
@@ -311,6 +313,98 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
     while (capture_.Failures().empty() && std::chrono::steady_clock::now() < bound)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(capture_.Failures().size(), 1u);
+  });
+}
+
+TEST_F(ProgramEntryTest, ALaunchThatMeetsAClosingOwnerStartsWithItsActivationOnceTheOwnerHasEnded) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    std::promise<void> answered;
+    auto closingOwner = std::make_unique<ActivationListener>(
+        KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey), kSingleInstanceKey,
+        [&](std::shared_ptr<AppActivationArguments>, const ActivationListener::Answer& answer) {
+          if (answer(kInstanceClosing)) answered.set_value();
+        },
+        ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
+    std::promise<std::string> started;
+    SetStart([&](std::shared_ptr<AppActivationArguments> args) { started.set_value(DescribeActivation(*args)); });
+    auto exitCode = std::async(std::launch::async, [this] { return RunEntry(); });
+    ASSERT_EQ(answered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The launch waits for the key rather than ending: nothing has started yet.
+    auto start = started.get_future();
+    EXPECT_EQ(start.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    closingOwner.reset();  // the owner has ended: its key is free
+    ASSERT_EQ(start.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(start.get(), DescribeActivation(*CurrentProcessActivation()));
+    EXPECT_EQ(exitCode.get(), 0u);
+    EXPECT_TRUE(capture_.Failures().empty());  // a closing owner is no failure
+  });
+}
+
+TEST_F(ProgramEntryTest, AnOwnerThatEndsWithoutAnsweringLeavesTheKeyToTheLaunch) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    // An owner that reads the message and ends before it answers: it took nothing.
+    auto ownership = KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey);
+    ASSERT_TRUE(ownership);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = Folder() / (InstanceFileStem(kSingleInstanceKey) + ".sock");
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listening, 8), 0);
+    std::thread owner([&] {
+      const int connection = ::accept(listening, nullptr, nullptr);
+      std::uint8_t header[4];
+      [[maybe_unused]] auto n = ::recv(connection, header, sizeof(header), MSG_WAITALL);
+      ownership.reset();
+      ::close(connection);
+      ::close(listening);
+    });
+    std::string started;
+    SetStart([&](std::shared_ptr<AppActivationArguments> args) { started = DescribeActivation(*args); });
+    EXPECT_EQ(RunEntry(), 0u);
+    owner.join();
+    EXPECT_EQ(started, DescribeActivation(*CurrentProcessActivation()));
+  });
+}
+
+TEST_F(ProgramEntryTest, AClosingOwnerThatDoesNotEndEndsTheLaunchWithOneAndWhy) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    std::promise<void> answered;
+    auto closingOwner = std::make_unique<ActivationListener>(
+        KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey), kSingleInstanceKey,
+        [&](std::shared_ptr<AppActivationArguments>, const ActivationListener::Answer& answer) {
+          if (answer(kInstanceClosing)) answered.set_value();
+        },
+        ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
+    auto clock = std::make_shared<ManualClock>();
+    ScopedClock scopedClock(clock);
+    std::atomic<bool> started{false};
+    SetStart([&](auto) { started = true; });
+    testing::internal::CaptureStderr();
+    auto exitCode = std::async(std::launch::async, [this] { return RunEntry(); });
+    ASSERT_EQ(answered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    TimeSpan advanced{0};
+    ASSERT_TRUE(clock->WaitForSleeper());
+    while (exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      ASSERT_LT(advanced, Milliseconds(120'000)) << "the entry did not end";
+      const auto sleeps = clock->SleepsBegun();
+      clock->Advance(Milliseconds(50));
+      advanced += Milliseconds(50);
+      while (!clock->WaitForSleeper(sleeps, std::chrono::milliseconds(20)) &&
+             exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      }
+    }
+    EXPECT_EQ(exitCode.get(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "korvo: the running instance is closing and did not end within 30 seconds; start the program again "
+              "once it has ended\n");
+    EXPECT_GE(advanced, Milliseconds(30'000));
+    EXPECT_LE(advanced, Milliseconds(31'000));  // the time that the redirect's answer took to arrive
+    EXPECT_FALSE(started);
   });
 }
 

@@ -36,7 +36,8 @@ constexpr const wchar_t* kKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
 class Inbox {
  public:
   ActivationListener::Receiver Receiver() {
-    return [this](std::shared_ptr<AppActivationArguments> args) {
+    return [this](std::shared_ptr<AppActivationArguments> args, const ActivationListener::Answer& answer) {
+      if (!answer(S_OK)) return;
       std::lock_guard lock(mutex_);
       received_.push_back(DescribeActivation(*args));
       threads_.push_back(std::this_thread::get_id());
@@ -366,4 +367,54 @@ TEST_F(InstanceChannelTest, TheTimeLimitCoversTheWholeMessageNotEachRead) {
   bool reported = false;
   for (const auto& line : capture.DebugOutput()) reported |= line.find(L"no complete message in time") != std::wstring::npos;
   EXPECT_TRUE(reported);
+}
+
+TEST_F(InstanceChannelTest, TheOwnerTakesActivationsOnlyWhileAHandlerListensAndSaysWhenItIsClosing) {
+  const char* previous = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = previous != nullptr ? previous : "";
+  ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+  const auto folder = root_ / "korvo-instances" / DataRootTag(DataRoot());
+  const auto send = [&](const wchar_t* key, const wchar_t* uri) {
+    SendActivationToKeyOwner(folder, key, *MakeProtocolActivation(std::make_shared<Uri>(uri)));
+  };
+
+  auto current = AppInstance::FindOrRegisterForKey(L"Key-D");
+  // Before the first handler, the sender waits unanswered; the handler then receives it.
+  auto early = std::async(std::launch::async, [&] { send(L"Key-D", L"korvo://early"); });
+  EXPECT_EQ(early.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  Inbox inbox;
+  const auto take = inbox.Receiver();
+  const auto token = current->Activated([&](ObjectPtr, std::shared_ptr<AppActivationArguments> args) {
+    take(std::move(args), [](HRESULT) { return true; });
+  });
+  ASSERT_EQ(early.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  early.get();
+  send(L"Key-D", L"korvo://taken");
+  EXPECT_EQ(inbox.WaitFor(2), (std::vector<std::string>{R"({"kind":4,"uri":"korvo://early"})",
+                                                         R"({"kind":4,"uri":"korvo://taken"})"}));
+  // Without a handler any more, the owner is closing: it says so and keeps nothing.
+  current->Activated(token);
+  try {
+    send(L"Key-D", L"korvo://late");
+    ADD_FAILURE() << "a closing owner took the activation";
+  } catch (const HResultError& e) {
+    EXPECT_EQ(e.code(), kInstanceClosing);
+  }
+  EXPECT_EQ(inbox.Received().size(), 2u);
+  current.reset();
+  ResetAppInstanceForTesting();
+
+  // An owner that goes before its first handler leaves its waiting sender unanswered, not stuck.
+  AppInstance::FindOrRegisterForKey(L"Key-E");
+  auto stranded = std::async(std::launch::async, [&] { send(L"Key-E", L"korvo://stranded"); });
+  EXPECT_EQ(stranded.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  ResetAppInstanceForTesting();
+  try {
+    stranded.get();
+    ADD_FAILURE() << "the redirect completed";
+  } catch (const HResultError& e) {
+    EXPECT_EQ(e.code(), RPC_E_DISCONNECTED);
+  }
+  if (previous != nullptr) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
 }

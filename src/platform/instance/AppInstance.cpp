@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/process/CommandLine.h"
+#include "platform/runtime/FailureLog.h"
 #include "platform/runtime/InitOnce.h"
 #include "platform/instance/InstanceChannel.h"
 #include "platform/runtime/Text.h"
@@ -29,8 +30,9 @@ struct ProcessInstances {
     return current;
   }
 
-  static void Deliver(const std::weak_ptr<AppInstance>& weak, std::shared_ptr<AppActivationArguments> args) {
-    if (auto instance = weak.lock()) instance->activated_.Raise(instance, std::move(args));
+  static void Deliver(const std::weak_ptr<AppInstance>& weak, std::shared_ptr<AppActivationArguments> args,
+                      const ActivationListener::Answer& answer) {
+    if (auto instance = weak.lock()) instance->Deliver(std::move(args), answer);
   }
 };
 
@@ -56,7 +58,9 @@ std::shared_ptr<AppInstance> AppInstance::FindOrRegisterForKey(std::wstring_view
   std::weak_ptr<AppInstance> weak = current;
   instances.listener = std::make_unique<ActivationListener>(
       std::move(ownership), std::wstring(key),
-      [weak](std::shared_ptr<AppActivationArguments> args) { ProcessInstances::Deliver(weak, std::move(args)); },
+      [weak](std::shared_ptr<AppActivationArguments> args, const ActivationListener::Answer& answer) {
+        ProcessInstances::Deliver(weak, std::move(args), answer);
+      },
       ActivationListener::DefaultOptions());
   {
     std::lock_guard instanceLock(current->mutex_);
@@ -64,6 +68,61 @@ std::shared_ptr<AppInstance> AppInstance::FindOrRegisterForKey(std::wstring_view
     current->folder_ = folder;
   }
   return current;
+}
+
+EventToken AppInstance::Activated(ActivatedHandler handler) {
+  EventToken token;
+  {
+    std::lock_guard lock(intakeMutex_);
+    token.value = ++lastToken_;
+    handlers_.emplace(token.value, std::make_shared<ActivatedHandler>(std::move(handler)));
+    hadHandler_ = true;
+  }
+  intakeChanged_.notify_all();
+  return token;
+}
+
+void AppInstance::Activated(EventToken token) {
+  std::shared_ptr<ActivatedHandler> removed;  // destroyed outside the lock: it may hold anything
+  std::lock_guard lock(intakeMutex_);
+  if (auto it = handlers_.find(token.value); it != handlers_.end()) {
+    removed = std::move(it->second);
+    handlers_.erase(it);
+  }
+}
+
+void AppInstance::Deliver(std::shared_ptr<AppActivationArguments> args, const std::function<bool(HRESULT)>& answer) {
+  std::vector<std::shared_ptr<ActivatedHandler>> handlers;
+  {
+    std::unique_lock lock(intakeMutex_);
+    intakeChanged_.wait(lock, [&] { return hadHandler_ || stopDelivering_; });
+    if (stopDelivering_) return;  // unanswered: not taken
+    if (handlers_.empty()) {
+      answer(kInstanceClosing);
+      return;
+    }
+    // The handlers are chosen while their removal waits, so an S_OK always reaches one; they run
+    // outside the lock.
+    if (!answer(S_OK)) return;
+    for (const auto& [token, handler] : handlers_) handlers.push_back(handler);
+  }
+  const ObjectPtr sender = shared_from_this();
+  for (const auto& handler : handlers) {
+    try {
+      (*handler)(sender, args);
+    } catch (...) {
+      // A handler's error goes back to the source, which has nobody to tell.
+      OutputDebugStringW(L"AppInstance: an Activated handler failed: " + CaughtMessage());
+    }
+  }
+}
+
+void AppInstance::StopDelivering() {
+  {
+    std::lock_guard lock(intakeMutex_);
+    stopDelivering_ = true;
+  }
+  intakeChanged_.notify_all();
 }
 
 std::wstring AppInstance::Key() const {
@@ -108,11 +167,13 @@ IAsyncAction AppInstance::RedirectActivationToAsync(std::shared_ptr<AppActivatio
 void ResetAppInstanceForTesting() {
   auto& instances = ProcessInstances::Get();
   std::unique_ptr<ActivationListener> listener;
+  std::shared_ptr<AppInstance> current;
   {
     std::lock_guard lock(instances.mutex);
     listener = std::move(instances.listener);
-    instances.current.reset();
+    current = std::move(instances.current);
   }
+  if (current) current->StopDelivering();  // a delivery waiting for a first handler lets go
   listener.reset();  // joins its thread, outside the lock
 }
 

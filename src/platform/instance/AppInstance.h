@@ -3,11 +3,17 @@
 // process owns it and can redirect its own activation there. Real across processes (InstanceChannel).
 // Activated is raised on the instance's delivery thread (one activation at a time, in order of receipt),
 // never on the UI thread; every other member may be called from any thread.
+//
+// A redirect completes only when the owner raises Activated for it. Until the owner's first handler is
+// added, a redirected activation waits there (its sender keeps waiting); once the owner has no handler
+// left, it answers kInstanceClosing instead, and the sender may take the key when it becomes free.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +24,9 @@
 #include "platform/runtime/Events.h"
 
 namespace pal {
+
+// The answer of an owner that no longer takes activations: it is closing.
+inline constexpr HRESULT kInstanceClosing = HRESULT_FROM_WIN32(1115);  // ERROR_SHUTDOWN_IN_PROGRESS
 
 class AppInstance final : public IInspectable, public std::enable_shared_from_this<AppInstance> {
  public:
@@ -39,12 +48,12 @@ class AppInstance final : public IInspectable, public std::enable_shared_from_th
   // This process's own activation, whichever instance is asked.
   std::shared_ptr<AppActivationArguments> GetActivatedEventArgs() const;
   // Delivers the arguments to the process that owns this instance's key; completes when that process
-  // has acknowledged them, fails when it cannot be reached or drops them. Asked on a pool thread, it
-  // returns when the operation has finished.
+  // has taken them, fails when it cannot be reached, drops them or is closing (kInstanceClosing). Asked
+  // on a pool thread, it returns when the operation has finished.
   IAsyncAction RedirectActivationToAsync(std::shared_ptr<AppActivationArguments> args) const;
 
-  EventToken Activated(ActivatedHandler handler) { return activated_.Add(std::move(handler)); }
-  void Activated(EventToken token) { activated_.Remove(token); }
+  EventToken Activated(ActivatedHandler handler);
+  void Activated(EventToken token);
 
   std::wstring GetRuntimeClassName() const override { return L"Microsoft.Windows.AppLifecycle.AppInstance"; }
 
@@ -54,12 +63,25 @@ class AppInstance final : public IInspectable, public std::enable_shared_from_th
 
  private:
   friend struct ProcessInstances;
+  friend void ResetAppInstanceForTesting();
+
+  // Decides on one redirected activation on the delivery thread: waits for the first handler, then
+  // answers, and raises Activated only for an activation whose sender took the S_OK.
+  void Deliver(std::shared_ptr<AppActivationArguments> args, const std::function<bool(HRESULT)>& answer);
+  void StopDelivering();
 
   const bool isCurrent_;
   mutable std::mutex mutex_;
   std::wstring key_;               // guarded by mutex_ (the current instance gets its key late)
   std::filesystem::path folder_;   // guarded by mutex_
-  Event<ObjectPtr, std::shared_ptr<AppActivationArguments>> activated_;
+  // The Activated handlers, and the answers to redirected activations: an answer and the choice of the
+  // handlers that the activation goes to are made under one lock with the handlers' removal.
+  std::mutex intakeMutex_;
+  std::condition_variable intakeChanged_;
+  std::map<std::int64_t, std::shared_ptr<ActivatedHandler>> handlers_;  // guarded by intakeMutex_
+  std::int64_t lastToken_ = 0;                                         // guarded by intakeMutex_
+  bool hadHandler_ = false;                                            // guarded by intakeMutex_
+  bool stopDelivering_ = false;                                        // guarded by intakeMutex_
 };
 
 // This process's activation: the one that the KORVO_ACTIVATION variable describes (see

@@ -18,6 +18,7 @@
 #include <deque>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/instance/ActivationWire.h"
@@ -233,12 +234,17 @@ struct ActivationListener::Connection {
   std::size_t expected = 4;         // the header's length, then the whole frame's
 };
 
-// Received activations waiting for the receiver, in order of receipt.
+// Valid activations waiting for the receiver, in order of receipt, each with its sender's connection,
+// which is answered from the delivery thread.
 struct ActivationListener::Deliveries {
+  struct Waiting {
+    int fd;
+    std::shared_ptr<AppActivationArguments> arguments;
+  };
   std::mutex mutex;
   std::condition_variable ready;
-  std::deque<std::shared_ptr<AppActivationArguments>> queue;  // guarded by mutex
-  bool stop = false;                                         // guarded by mutex
+  std::deque<Waiting> queue;  // guarded by mutex
+  bool stop = false;          // guarded by mutex
 };
 
 namespace {
@@ -246,8 +252,8 @@ namespace {
 // A same-user peer can open connections faster than their limit ends them: beyond this many, the oldest
 // is dropped, so a newcomer is always heard.
 constexpr std::size_t kMaxOpenConnections = 64;
-// Received activations that the receiver has not taken yet; beyond this, a message is refused (not
-// acknowledged), so its sender learns that it was not taken.
+// Activations that the receiver has not answered yet; beyond this, a message is dropped unanswered, so
+// its sender learns that it was not taken.
 constexpr std::size_t kMaxWaitingDeliveries = 256;
 
 void Drain(int fd) {
@@ -313,6 +319,7 @@ ActivationListener::~ActivationListener() {
   }
   deliveries_->ready.notify_all();
   deliveryThread_.join();
+  for (const auto& waiting : deliveries_->queue) ::close(waiting.fd);
   clockWaker_.reset();
   ::unlinkat(ownership_->DirectoryFd(), (ownership_->Stem() + ".sock").c_str(), 0);
   CloseFd(listenFd_);
@@ -359,7 +366,7 @@ void ActivationListener::Run() {
     for (std::size_t i = connections.size(); i-- > 0;) {
       if (fds[2 + i].revents == 0) continue;
       if (!Read(connections[i])) {
-        ::close(connections[i].fd);
+        if (connections[i].fd >= 0) ::close(connections[i].fd);
         connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
@@ -424,12 +431,12 @@ bool ActivationListener::Read(Connection& c) {
       c.expected = 4 + static_cast<std::size_t>(length);
       continue;
     }
-    Answer(c);
+    Queue(c);
     return false;
   }
 }
 
-void ActivationListener::Answer(Connection& c) {
+void ActivationListener::Queue(Connection& c) {
   std::string reason;
   auto message = DecodeActivationMessage(std::span<const std::uint8_t>(c.bytes).subspan(4), &reason);
   if (!message) {
@@ -440,44 +447,50 @@ void ActivationListener::Answer(Connection& c) {
     Debug("dropped an activation message for another key");
     return;
   }
-  std::unique_lock lock(deliveries_->mutex);
-  if (deliveries_->queue.size() >= kMaxWaitingDeliveries) {
-    lock.unlock();
-    Debug("refused an activation: too many are waiting to be delivered");
-    return;
+  {
+    std::lock_guard lock(deliveries_->mutex);
+    if (deliveries_->queue.size() >= kMaxWaitingDeliveries) {
+      Debug("refused an activation: too many are waiting to be delivered");
+      return;
+    }
+    // The connection now belongs to the delivery, which answers it.
+    deliveries_->queue.push_back({std::exchange(c.fd, -1), std::move(message->arguments)});
   }
-  // A sender that has given up (its wait ended, or it was stopped) can no longer take the
-  // acknowledgement: its activation is lost, as it was told, and must not be acted on later.
-  std::uint8_t ack[4];
-  PutU32(ack, static_cast<std::uint32_t>(S_OK));
-  if (::send(c.fd, ack, sizeof(ack), MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof(ack))) {
-    lock.unlock();
-    Debug("dropped an activation whose sender left before its acknowledgement");
-    return;
-  }
-  deliveries_->queue.push_back(std::move(message->arguments));
-  lock.unlock();
   deliveries_->ready.notify_one();
 }
 
 void ActivationListener::Deliver() {
   for (;;) {
-    std::shared_ptr<AppActivationArguments> arguments;
+    Deliveries::Waiting waiting;
     {
       std::unique_lock lock(deliveries_->mutex);
       deliveries_->ready.wait(lock, [&] { return deliveries_->stop || !deliveries_->queue.empty(); });
       if (deliveries_->stop) return;
-      arguments = std::move(deliveries_->queue.front());
+      waiting = std::move(deliveries_->queue.front());
       deliveries_->queue.pop_front();
     }
-    if (options_.printStatusLines) {
-      const std::string line = fmt::format("korvo: activation received ({}): {}\n",
-                                           ToUtf8(ActivationKindName(arguments->Kind())),
-                                           ForTerminal(DescribeActivation(*arguments)));
-      std::fputs(line.c_str(), stderr);
-      std::fflush(stderr);
-    }
-    receiver_(std::move(arguments));
+    const Answer answer = [&](HRESULT code) {
+      std::uint8_t bytes[4];
+      PutU32(bytes, static_cast<std::uint32_t>(code));
+      // Never waits: the answer fits any socket buffer, and a sender that has given up (its wait ended,
+      // or it was stopped) can no longer take it: its activation is lost, as it was told.
+      if (::send(waiting.fd, bytes, sizeof(bytes), MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof(bytes))) {
+        Debug("dropped an activation whose sender left before its answer");
+        return false;
+      }
+      if (code != S_OK) {
+        Debug(fmt::format("answered an activation with 0x{:08X}", static_cast<std::uint32_t>(code)));
+      } else if (options_.printStatusLines) {
+        const std::string line = fmt::format("korvo: activation received ({}): {}\n",
+                                             ToUtf8(ActivationKindName(waiting.arguments->Kind())),
+                                             ForTerminal(DescribeActivation(*waiting.arguments)));
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+      }
+      return true;
+    };
+    receiver_(waiting.arguments, answer);
+    ::close(waiting.fd);
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/instance/ActivationArguments.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 
@@ -66,12 +67,17 @@ std::uint32_t ReadKeyOwnerProcessId(const std::filesystem::path& folder, std::ws
 // once on its own thread, so that no peer, idle or slow, delays another. Each connection must come from
 // the expected uid (SO_PEERCRED) and carry one bounded, valid message for this key within the receive
 // limit, counted from its acceptance to its last byte; anything else is dropped with a debugger line. A
-// valid one is acknowledged, and only once the acknowledgement is written (its sender still waits for
-// it) does it count as received: then a status line goes to standard error (when asked for) and the
-// receiver gets it, in order of receipt, on the listener's delivery thread. Time is the process clock's.
+// valid one goes, in order of receipt, to the receiver on the listener's delivery thread, which answers
+// its sender (the sender still waits): S_OK when it takes the activation, or a failure code. A taken
+// activation counts as received only once that answer is written: then a status line goes to standard
+// error (when asked for), and the receiver acts on it. Time is the process clock's.
 class ActivationListener {
  public:
-  using Receiver = std::function<void(std::shared_ptr<AppActivationArguments>)>;
+  // Answers the sender and says whether the answer was written; false: the sender has left, and an
+  // activation answered S_OK must then not be acted on.
+  using Answer = std::function<bool(HRESULT)>;
+  // A receiver that returns without answering drops the activation; its sender sees the connection close.
+  using Receiver = std::function<void(std::shared_ptr<AppActivationArguments>, const Answer& answer)>;
   struct Options {
     uid_t expectedPeerUid;
     std::chrono::milliseconds receiveTimeout{5000};  // for the whole message, whatever the sender's pace
@@ -82,7 +88,7 @@ class ActivationListener {
   // Throws HResultError when the socket cannot be bound.
   ActivationListener(std::unique_ptr<KeyOwnership> ownership, std::wstring key, Receiver receiver, Options options);
   // Stops accepting, drops what was not delivered yet and releases the key (the process's own listener
-  // is never destroyed).
+  // is never destroyed). A receiver that waits must have been told to stop first.
   ~ActivationListener();
   ActivationListener(const ActivationListener&) = delete;
   ActivationListener& operator=(const ActivationListener&) = delete;
@@ -95,7 +101,8 @@ class ActivationListener {
   void Accept(std::vector<Connection>& connections);
   // False once the connection is done with (answered or dropped).
   bool Read(Connection& connection);
-  void Answer(Connection& connection);
+  // Hands a complete message to the delivery thread (or drops it).
+  void Queue(Connection& connection);
   void Deliver();
 
   std::unique_ptr<KeyOwnership> ownership_;
@@ -112,9 +119,10 @@ class ActivationListener {
   std::thread deliveryThread_;
 };
 
-// The sender's side: delivers one activation to the key's owner and returns once the owner has
-// acknowledged it. Throws HResultError when there is no owner to reach, the owner refuses or drops the
-// message, or the connection breaks. Blocks; call it off the UI thread.
+// The sender's side: delivers one activation to the key's owner and returns once the owner has taken
+// it. Throws HResultError when there is no owner to reach, the owner drops the message or the connection
+// breaks (RPC_E_DISCONNECTED), or the owner answers with a failure (that code). Blocks; call it off the
+// UI thread.
 void SendActivationToKeyOwner(const std::filesystem::path& folder, std::wstring_view key,
                               const AppActivationArguments& arguments);
 
