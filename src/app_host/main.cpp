@@ -68,6 +68,7 @@ void DisableComExceptionSwallowing() {
 std::shared_ptr<pal::AppInstance> WaitForClosingInstance(const std::shared_ptr<pal::AppInstance>& closing) {
   const std::uint32_t closingProcess = closing->ProcessId();
   const auto deadline = pal::GetClock().SteadyNow() + kClosingInstanceWait;
+  pal::OutputDebugStringW(L"korvo: the running instance is closing; waiting for it to end\n");
   pal::Win32Event never(false, false);
   for (;;) {
     auto instance = pal::AppInstance::FindOrRegisterForKey(kSingleInstanceKey);

@@ -27,6 +27,7 @@
 #include "platform/process/Module.h"
 #include "platform/process/ProcessExit.h"
 #include "support/FreshProcess.h"
+#include "support/TestSupport.h"
 
 using namespace pal;
 
@@ -387,6 +388,14 @@ TEST_F(ProgramEntryTest, AClosingOwnerThatDoesNotEndEndsTheLaunchWithOneAndWhy) 
     testing::internal::CaptureStderr();
     auto exitCode = std::async(std::launch::async, [this] { return RunEntry(); });
     ASSERT_EQ(answered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The clock moves only once the launch waits for the closing owner, so that the wait is timed from
+    // its start.
+    const auto waitingLine = [&] {
+      for (const auto& line : capture_.DebugOutput())
+        if (line.find(L"the running instance is closing; waiting for it to end") != std::wstring::npos) return true;
+      return false;
+    };
+    ASSERT_TRUE(testing_support::Eventually(waitingLine, std::chrono::seconds(10)));
     TimeSpan advanced{0};
     ASSERT_TRUE(clock->WaitForSleeper());
     while (exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
@@ -403,7 +412,7 @@ TEST_F(ProgramEntryTest, AClosingOwnerThatDoesNotEndEndsTheLaunchWithOneAndWhy) 
               "korvo: the running instance is closing and did not end within 30 seconds; start the program again "
               "once it has ended\n");
     EXPECT_GE(advanced, Milliseconds(30'000));
-    EXPECT_LE(advanced, Milliseconds(31'000));  // the time that the redirect's answer took to arrive
+    EXPECT_LE(advanced, Milliseconds(30'050));
     EXPECT_FALSE(started);
   });
 }
