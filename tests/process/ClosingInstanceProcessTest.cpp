@@ -14,6 +14,7 @@
 
 #include "KorvoProcessFixture.h"
 #include "platform/instance/AppInstance.h"
+#include "support/TestSupport.h"
 
 using process_tests::KorvoProcessTest;
 using process_tests::kKey;
@@ -59,4 +60,32 @@ TEST_F(KorvoProcessTest, ALaunchEndsWithOneAndSaysWhyWhenTheClosingOwnerDoesNotE
             "korvo: the running instance is closing and did not end within 30 seconds; start the program again "
             "once it has ended\n");
   EXPECT_EQ(later->Out(), "");
+}
+
+TEST_F(KorvoProcessTest, OfTwoLaunchesDuringShutdownOneStartsAndTheOtherHandsItsLinkToIt) {
+  const auto closing = Profile("closing", R"({"framework": {"trace": true, "services": {"stopDelayMs": -1}}})");
+  auto owner = StartOwner({{"KORVO_MACHINE", closing}, {"KORVO_DIAGNOSTICS", "1"}});
+  owner->Signal(SIGTERM);
+  ASSERT_TRUE(owner->WaitForErr("ServiceProvider.StopAsync()")) << owner->Err();
+  std::unique_ptr<process_tests::ProgramRun> later[] = {Activate({"--protocol", "korvo://later/0"}),
+                                                        Activate({"--protocol", "korvo://later/1"})};
+  ASSERT_TRUE(owner->WaitForErrTimes("AppInstance: answered an activation with 0x8007045B", 2)) << owner->Err();
+  ::kill(owner->Pid(), SIGKILL);
+  EXPECT_EQ(owner->Wait(), 128 + SIGKILL);
+  // Whichever takes the key first starts with its link; the other finds a new owner and hands it over.
+  int handedOver = -1;
+  const auto oneEnded = [&] {
+    for (int i : {0, 1})
+      if (later[i]->Wait(std::chrono::seconds(0)) == 0) handedOver = i;
+    return handedOver != -1;
+  };
+  ASSERT_TRUE(testing_support::Eventually(oneEnded, std::chrono::seconds(10))) << later[0]->Err() << later[1]->Err();
+  auto& next = later[1 - handedOver];
+  const std::string nextLink = "korvo://later/" + std::to_string(1 - handedOver);
+  const std::string handedLink = "korvo://later/" + std::to_string(handedOver);
+  EXPECT_TRUE(next->WaitForErr("framework: main page navigates to \"" + nextLink + "\" (launch)")) << next->Err();
+  EXPECT_TRUE(next->WaitForErr("framework: main page navigates to \"" + handedLink + "\" (later activation)"))
+      << next->Err();
+  next->Signal(SIGTERM);
+  EXPECT_EQ(next->Wait(), 0) << next->Err();
 }
