@@ -4,7 +4,8 @@
 //
 // Payload: "KVA1", key, kind (int32), then by kind: Launch arguments | File verb, count (uint32), paths |
 // Protocol uri | ToastNotification argument | nothing. A string is a uint32 count of UTF-16 units and
-// the units. On the socket each payload is preceded by its length (uint32).
+// the units. On the socket each payload is preceded by its length (uint32), and the owner's answer is
+// one HRESULT (uint32): S_OK when it takes the activation, or why not (for instance that it is closing).
 #pragma once
 
 #include <cstddef>
