@@ -304,7 +304,8 @@ int ExitCode(pid_t pid) {
 }
 
 TEST_F(HeddleProcess, WritersAtOnceNeverLoseAMemberTheyReportedWritten) {
-  // Users that differ by the profile's SID, all writing to one file that already holds a third member.
+  // Users that differ by the profile's SID, all writing at once to one file that already holds a third
+  // member, and in every fourth round to no file yet.
   constexpr int kWriters = 6;
   std::vector<std::string> sids, machines;
   for (int i = 0; i < kWriters; ++i) {
@@ -312,14 +313,19 @@ TEST_F(HeddleProcess, WritersAtOnceNeverLoseAMemberTheyReportedWritten) {
     machines.push_back(Machine("{\"user\":{\"sid\":\"" + sids.back() + "\"}}").at("KORVO_MACHINE"));
   }
   const std::string kept = Member(kOtherSid, User{});
-  for (int round = 0; round < 25; ++round) {
-    Store(Utf16("{" + kept + "}"));
+  for (int round = 0; round < 24; ++round) {
+    const bool stored = round % 4 != 3;
+    std::error_code ec;
+    fs::remove(File(), ec);
+    if (stored) Store(Utf16("{" + kept + "}"));
     std::vector<pid_t> pids;
     for (const auto& machine : machines) pids.push_back(StartHeddle("lock", machine));
     std::vector<int> codes;
     for (const pid_t pid : pids) codes.push_back(ExitCode(pid));
     const std::string now = ReadText(File());
-    ASSERT_NE(now.find(Utf16(kept)), std::string::npos) << "round " << round;
+    if (stored) {
+      ASSERT_NE(now.find(Utf16(kept)), std::string::npos) << "round " << round;
+    }
     int written = 0;
     for (int i = 0; i < kWriters; ++i) {
       ASSERT_TRUE(codes[i] == 0 || codes[i] == 1) << "round " << round << ": " << codes[i];
