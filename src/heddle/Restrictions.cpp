@@ -77,9 +77,10 @@ bool WriteRestrictions(bool locked) {
   const std::wstring path = GetRestrictionsFilePath();
   const std::wstring sid = GetCurrentUserSid();
   if (path.empty() || sid.empty()) return false;
-  const auto document = LoadRestrictionsDocument();
-  document->SetNamedValue(sid, user);
-  return StoreRestrictionsText(path, document->Stringify());
+  const auto stored = LoadRestrictionsDocument();
+  if (!stored.document) return false;
+  stored.document->SetNamedValue(sid, user);
+  return StoreRestrictionsText(path, stored.held.get(), stored.document->Stringify());
 }
 
 int HeddleMain() {

@@ -62,21 +62,24 @@ bool IsOwnedByAdministrators(pal::HANDLE file) {
   return pal::EqualSid(owner, administrators) != pal::FALSE;
 }
 
-std::wstring ReadRestrictionsFile() {
+StoredRestrictions ReadRestrictionsFile() {
   const std::wstring path = GetRestrictionsFilePath();
-  const pal::HANDLE file = pal::CreateFile2(path.c_str(), pal::GENERIC_READ, pal::FILE_SHARE_READ | pal::FILE_SHARE_WRITE,
-                                            pal::OPEN_EXISTING, nullptr);
-  if (file == pal::INVALID_HANDLE_VALUE) return {};
-  ScopeExit close([&] { pal::CloseHandle(file); });
-  if (!IsOwnedByAdministrators(file)) return {};
+  StoredRestrictions stored;
+  // Opened as the writer that this run is: sharing nothing, and held until the write.
+  const pal::HANDLE file = pal::CreateFile2(path.c_str(), pal::GENERIC_READ, 0, pal::OPEN_EXISTING, nullptr);
+  if (file == pal::INVALID_HANDLE_VALUE) return stored;
+  stored.held = pal::unique_handle(file);
+  if (!IsOwnedByAdministrators(file)) return stored;
+  stored.readable = false;
   pal::LARGE_INTEGER size{};
-  if (!pal::GetFileSizeEx(file, &size)) return {};
-  if (size.QuadPart > kMaxRestrictionsFileBytes) return {};
-  const auto length = static_cast<pal::DWORD>(size.QuadPart & 0xFFFFFFFF);
+  if (!pal::GetFileSizeEx(file, &size) || size.QuadPart > kMaxRestrictionsFileBytes) return stored;
+  const auto length = static_cast<pal::DWORD>(size.QuadPart);
   std::string bytes(length, '\0');
   pal::DWORD read = 0;
-  if (!pal::ReadFile(file, bytes.data(), length, &read, nullptr) || read < length) return {};
-  return RestrictionsTextFromBytes(bytes);
+  if (!pal::ReadFile(file, bytes.data(), length, &read, nullptr) || read < length) return stored;
+  stored.readable = true;
+  stored.text = RestrictionsTextFromBytes(bytes);
+  return stored;
 }
 
 std::wstring RestrictionsTextFromBytes(std::string_view bytes) {
@@ -93,9 +96,12 @@ pal::JsonObjectPtr RestrictionsDocumentFromText(std::wstring_view text) {
   return document;
 }
 
-pal::JsonObjectPtr LoadRestrictionsDocument() { return RestrictionsDocumentFromText(ReadRestrictionsFile()); }
+StoredRestrictionsDocument LoadRestrictionsDocument() {
+  StoredRestrictions stored = ReadRestrictionsFile();
+  return {stored.readable ? RestrictionsDocumentFromText(stored.text) : nullptr, std::move(stored.held)};
+}
 
-bool StoreRestrictionsText(const std::wstring& path, std::wstring_view text) {
+bool StoreRestrictionsText(const std::wstring& path, pal::HANDLE held, std::wstring_view text) {
   const std::u16string units = pal::ToUtf16(text);
   std::string bytes;
   bytes.reserve(units.size() * 2);
@@ -103,5 +109,5 @@ bool StoreRestrictionsText(const std::wstring& path, std::wstring_view text) {
     bytes.push_back(static_cast<char>(unit & 0xFF));
     bytes.push_back(static_cast<char>(unit >> 8));
   }
-  return pal::ReplaceFileSecurely(path, kCheckedFolders, bytes) == pal::ERROR_SUCCESS;
+  return pal::ReplaceFileSecurely(path, kCheckedFolders, held, bytes) == pal::ERROR_SUCCESS;
 }

@@ -7,24 +7,43 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/Json.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Json.h"
+#include "platform/win32/KernelHandles.h"
 
-// Larger files are read as empty: a document of one small object per user never comes near this.
+// A document of one small object per user never comes near this. A trusted file that is larger cannot be
+// read, and the run stops: taking it as empty would throw away every other user's member.
 inline constexpr std::int64_t kMaxRestrictionsFileBytes = 8 * 1024 * 1024;
+
+// What a run found at the file's path before it writes. The file stays held (opened sharing nothing)
+// until the new text replaces it, so no other run can replace it in between: a member that another run
+// wrote at the same moment is either read here or makes this run's write fail, never silently lost.
+struct StoredRestrictions {
+  // False for a file of the administrators that cannot be read whole (larger than the bound, or a read
+  // that failed): nothing may be written then.
+  bool readable = true;
+  // The stored text (UTF-16LE bytes as text, an odd last byte dropped); empty when there is no file, it
+  // cannot be opened or another owner has it.
+  std::wstring text;
+  pal::unique_handle held;  // the open file, or nothing when none could be opened
+};
+struct StoredRestrictionsDocument {
+  pal::JsonObjectPtr document;  // null when the file was not readable
+  pal::unique_handle held;
+};
 
 // <program data>\Zelvin\<app>.Restrictions for the three apps that have one, else empty.
 std::wstring GetRestrictionsFilePath();
-// The whole stored text (UTF-16LE bytes as text, an odd last byte dropped), or empty on any failure.
-std::wstring ReadRestrictionsFile();
+StoredRestrictions ReadRestrictionsFile();
 // The stored document, or an empty object when there is none or it is no JSON object.
-pal::JsonObjectPtr LoadRestrictionsDocument();
+StoredRestrictionsDocument LoadRestrictionsDocument();
 // The bytes of a stored file as text (UTF-16LE code units, an odd last byte dropped, a byte-order mark
 // kept), and a stored text as a document (an empty object for empty text or anything but a JSON object).
 std::wstring RestrictionsTextFromBytes(std::string_view bytes);
 pal::JsonObjectPtr RestrictionsDocumentFromText(std::wstring_view text);
 // Whether the open file's owner is BUILTIN\Administrators.
 bool IsOwnedByAdministrators(pal::HANDLE file);
-// Stores the text at path as UTF-16LE without byte-order mark or terminator, replacing the whole file,
-// with the safeguards of an elevated writer (see SecureFileReplace.h). False when nothing was written.
-bool StoreRestrictionsText(const std::wstring& path, std::wstring_view text);
+// Stores the text at path as UTF-16LE without byte-order mark or terminator, replacing the whole file
+// that the read held (held: nothing when there was none), with the safeguards of an elevated writer (see
+// SecureFileReplace.h). False when nothing was written.
+bool StoreRestrictionsText(const std::wstring& path, pal::HANDLE held, std::wstring_view text);

@@ -32,6 +32,13 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
+// ASCII text as the file holds it: UTF-16LE, no byte-order mark.
+std::string Utf16(const std::string& ascii) {
+  std::string bytes;
+  for (char c : ascii) bytes += {c, '\0'};
+  return bytes;
+}
+
 TEST(RestrictionsFilePath, NamesTheFileOfEachAppAndNoneForOthers) {
   testing_support::TempDataRoot root;
   const std::wstring folder = (root.Path() / "ProgramData").wstring() + L"\\Zelvin\\";
@@ -57,48 +64,87 @@ TEST(RestrictionsFilePath, NamesTheFileOfEachAppAndNoneForOthers) {
 TEST(ReadRestrictionsFile, TakesTheBytesAsUtf16AndDropsAnOddLastByte) {
   testing_support::TempDataRoot root;
   WriteBytes(KorvoFile(root), std::string("{\0}\0 \0\x41", 7));
-  EXPECT_EQ(ReadRestrictionsFile(), L"{} ");
-  EXPECT_EQ(LoadRestrictionsDocument()->Size(), 0u);
-  // A byte-order mark stays in the text, which then does not parse.
-  WriteBytes(KorvoFile(root), std::string("\xFF\xFE{\0}\0", 6));
-  EXPECT_EQ(ReadRestrictionsFile(), L"\xFEFF{}");
+  const StoredRestrictions stored = ReadRestrictionsFile();
+  EXPECT_TRUE(stored.readable);
+  EXPECT_EQ(stored.text, L"{} ");
+  // Held until the write: no other writer, and no reader of the platform's handles, gets in meanwhile.
+  ASSERT_TRUE(stored.held);
+  EXPECT_EQ(pal::CreateFile2(KorvoFile(root).wstring().c_str(), pal::GENERIC_READ,
+                             pal::FILE_SHARE_READ | pal::FILE_SHARE_WRITE, pal::OPEN_EXISTING, nullptr),
+            pal::INVALID_HANDLE_VALUE);
 }
 
 TEST(LoadRestrictionsDocument, IsEmptyForAnythingButAnObject) {
   testing_support::TempDataRoot root;
-  auto utf16 = [](const std::string& ascii) {
+  const std::string document = R"({"S-1-5-21-1":{"locked":true},"b":2})";
+  WriteBytes(KorvoFile(root), Utf16(document));
+  EXPECT_EQ(LoadRestrictionsDocument().document->Stringify(), pal::FromUtf8(document));
+  struct Case {
+    const char* what;
     std::string bytes;
-    for (char c : ascii) bytes += {c, '\0'};
-    return bytes;
   };
-  WriteBytes(KorvoFile(root), utf16(R"({"S-1-5-21-1":{"locked":true},"b":2})"));
-  EXPECT_EQ(LoadRestrictionsDocument()->Stringify(), LR"({"S-1-5-21-1":{"locked":true},"b":2})");
-  for (const char* text : {"[1,2]", "\"text\"", "{\"a\":", "", "null"}) {
-    WriteBytes(KorvoFile(root), utf16(text));
-    EXPECT_EQ(LoadRestrictionsDocument()->Size(), 0u) << text;
+  const Case cases[] = {
+      {"an array", Utf16("[1,2]")}, {"a string", Utf16("\"text\"")}, {"cut short", Utf16("{\"a\":")},
+      {"nothing", ""},              {"null", Utf16("null")},
+      {"a byte-order mark after a space", Utf16(" ") + "\xFF\xFE" + Utf16(document)},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(KorvoFile(root), c.bytes);
+    const auto stored = LoadRestrictionsDocument();
+    ASSERT_TRUE(stored.document) << c.what;
+    EXPECT_EQ(stored.document->Size(), 0u) << c.what;
   }
+  // A byte-order mark stays in the text, and the JSON reader takes one at its start as no more than that:
+  // the document behind it counts (Heddle writes it back without the mark).
+  WriteBytes(KorvoFile(root), "\xFF\xFE" + Utf16(document));
+  EXPECT_EQ(ReadRestrictionsFile().text, L"\xFEFF" + pal::FromUtf8(document));
+  EXPECT_EQ(LoadRestrictionsDocument().document->Stringify(), pal::FromUtf8(document));
+
   fs::remove(KorvoFile(root));
-  EXPECT_EQ(LoadRestrictionsDocument()->Size(), 0u);
+  const auto none = LoadRestrictionsDocument();
+  EXPECT_EQ(none.document->Size(), 0u);
+  EXPECT_FALSE(none.held);
 }
 
 TEST(ReadRestrictionsFile, CountsOnlyFilesOwnedByTheAdministratorsAndOfABoundedSize) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs to hand a file to another user";
   testing_support::TempDataRoot root;
   WriteBytes(KorvoFile(root), std::string("{\0}\0", 4));
-  EXPECT_EQ(ReadRestrictionsFile(), L"{}");
+  EXPECT_EQ(ReadRestrictionsFile().text, L"{}");
   const pal::HANDLE file = pal::CreateFile2(KorvoFile(root).wstring().c_str(), pal::GENERIC_READ,
                                             pal::FILE_SHARE_READ | pal::FILE_SHARE_WRITE, pal::OPEN_EXISTING, nullptr);
   EXPECT_TRUE(IsOwnedByAdministrators(file));
   ASSERT_EQ(::chown(KorvoFile(root).c_str(), 4242, 4242), 0);
   EXPECT_FALSE(IsOwnedByAdministrators(file));
   pal::CloseHandle(file);
-  EXPECT_EQ(ReadRestrictionsFile(), L"");
   EXPECT_FALSE(IsOwnedByAdministrators(nullptr));
   EXPECT_FALSE(IsOwnedByAdministrators(pal::INVALID_HANDLE_VALUE));
 
-  ASSERT_EQ(::chown(KorvoFile(root).c_str(), 0, 0), 0);
-  fs::resize_file(KorvoFile(root), kMaxRestrictionsFileBytes + 2);
-  EXPECT_EQ(ReadRestrictionsFile(), L"");
+  // Another owner's file does not count, whatever its size; the administrators' counts up to the bound,
+  // and one beyond it cannot be read at all (taking it as empty would lose the members in it).
+  struct Case {
+    uid_t owner;
+    std::int64_t size;
+    bool readable;
+    std::size_t units;
+  };
+  const Case cases[] = {
+      {4242, 4, true, 0},
+      {4242, kMaxRestrictionsFileBytes + 2, true, 0},
+      {0, kMaxRestrictionsFileBytes, true, kMaxRestrictionsFileBytes / 2},
+      {0, kMaxRestrictionsFileBytes + 1, false, 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::chown(KorvoFile(root).c_str(), c.owner, c.owner), 0);
+    fs::resize_file(KorvoFile(root), static_cast<std::uintmax_t>(c.size));
+    {
+      const StoredRestrictions stored = ReadRestrictionsFile();
+      EXPECT_EQ(stored.readable, c.readable) << c.owner << " " << c.size;
+      EXPECT_EQ(stored.text.size(), c.units) << c.owner << " " << c.size;
+      EXPECT_TRUE(stored.held) << c.owner << " " << c.size;
+    }
+    EXPECT_EQ(LoadRestrictionsDocument().document == nullptr, !c.readable) << c.owner << " " << c.size;
+  }
 }
 
 }  // namespace restrictions_file_test

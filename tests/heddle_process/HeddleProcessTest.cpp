@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/Files.h"
 #include "support/ChildProcess.h"
@@ -104,11 +104,15 @@ TEST_F(HeddleProcess, CopiesStoredValuesAndOnlyTheirOwnTypes) {
 
 TEST_F(HeddleProcess, UnlockReplacesOnlyTheCurrentUsersMemberWhereItStands) {
   const std::string other = "\"S-1-5-21-9-9-9-1003\":{\"locked\":true,\"x\":[1,\"a b\"]}";
-  Store(Utf16("{" + other + "," + Member(kSid, User{}) + ",\"odd\":null}"));
   Setting("restrictMovies", "Boolean", "true");
-  ASSERT_EQ(Heddle({"unlock"}).exitCode, 0);
-  EXPECT_EQ(ReadText(File()),
-            Utf16("{" + other + "," + Member(kSid, User{.locked = false, .restrictMovies = true}) + ",\"odd\":null}"));
+  // Also behind a byte-order mark, which Heddle never writes.
+  for (const std::string mark : {"", "\xFF\xFE"}) {
+    Store(mark + Utf16("{" + other + "," + Member(kSid, User{}) + ",\"odd\":null}"));
+    ASSERT_EQ(Heddle({"unlock"}).exitCode, 0) << mark.size();
+    EXPECT_EQ(ReadText(File()),
+              Utf16("{" + other + "," + Member(kSid, User{.locked = false, .restrictMovies = true}) + ",\"odd\":null}"))
+        << mark.size();
+  }
 }
 
 TEST_F(HeddleProcess, ASecondUserAddsAMemberAndLeavesTheFirstUnchanged) {
@@ -202,6 +206,30 @@ TEST_F(HeddleProcess, StoredContentThatDoesNotCountIsReplacedByTheCurrentUserAlo
   }
 }
 
+TEST_F(HeddleProcess, AStoredFileBeyondTheReadBoundIsKeptAndTheRunFails) {
+  constexpr std::size_t kBound = 8 * 1024 * 1024;
+  const std::string other = Member(kOtherSid, User{});
+  // The other user's member, then spaces (which JSON allows) up to the size.
+  auto padded = [&](std::size_t size) {
+    std::string bytes = Utf16("{" + other + "}");
+    while (bytes.size() < size) bytes += Utf16(" ");
+    return bytes.substr(0, size);
+  };
+  struct Case {
+    std::size_t size;
+    int exitCode;
+  };
+  for (const Case c : {Case{kBound, 0}, Case{kBound + 1, 1}, Case{kBound + 2, 1}}) {
+    const std::string stored = padded(c.size);
+    Store(stored);
+    EXPECT_EQ(Heddle({"unlock"}).exitCode, c.exitCode) << c.size;
+    if (c.exitCode == 0)
+      EXPECT_EQ(ReadText(File()), Utf16("{" + other + "," + Member(kSid, User{.locked = false}) + "}")) << c.size;
+    else
+      EXPECT_TRUE(ReadText(File()) == stored) << c.size;
+  }
+}
+
 TEST_F(HeddleProcess, PlantedLinksAndForeignFoldersAreNeverWrittenThrough) {
   const fs::path elsewhere = scratch_.Path() / "elsewhere";
   fs::create_directories(elsewhere);
@@ -275,22 +303,38 @@ int ExitCode(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST_F(HeddleProcess, TwoWritersAtOnceLeaveOneWholeDocument) {
-  const std::string first = Machine("{}").at("KORVO_MACHINE");
-  const std::string second = Machine(std::string("{\"user\":{\"sid\":\"") + kOtherSid + "\"}}").at("KORVO_MACHINE");
-  const std::string mine = Member(kSid, User{}), theirs = Member(kOtherSid, User{});
-  // Whichever order they took, and whether or not one found the other's member.
-  const std::set<std::string> whole = {Utf16("{" + mine + "}"), Utf16("{" + theirs + "}"),
-                                       Utf16("{" + mine + "," + theirs + "}"), Utf16("{" + theirs + "," + mine + "}")};
-  for (int round = 0; round < 20; ++round) {
+TEST_F(HeddleProcess, WritersAtOnceNeverLoseAMemberTheyReportedWritten) {
+  // Users that differ by the profile's SID, all writing at once to one file that already holds a third
+  // member, and in every fourth round to no file yet.
+  constexpr int kWriters = 6;
+  std::vector<std::string> sids, machines;
+  for (int i = 0; i < kWriters; ++i) {
+    sids.push_back("S-1-5-21-7-7-7-" + std::to_string(2000 + i));
+    machines.push_back(Machine("{\"user\":{\"sid\":\"" + sids.back() + "\"}}").at("KORVO_MACHINE"));
+  }
+  const std::string kept = Member(kOtherSid, User{});
+  for (int round = 0; round < 24; ++round) {
+    const bool stored = round % 4 != 3;
     std::error_code ec;
     fs::remove(File(), ec);
-    const pid_t a = StartHeddle("lock", first);
-    const pid_t b = StartHeddle("lock", second);
-    const int ca = ExitCode(a), cb = ExitCode(b);
-    EXPECT_TRUE((ca == 0 || ca == 1) && (cb == 0 || cb == 1)) << ca << " " << cb;
-    EXPECT_TRUE(ca == 0 || cb == 0) << "round " << round;
-    EXPECT_TRUE(whole.contains(ReadText(File()))) << "round " << round;
+    if (stored) Store(Utf16("{" + kept + "}"));
+    std::vector<pid_t> pids;
+    for (const auto& machine : machines) pids.push_back(StartHeddle("lock", machine));
+    std::vector<int> codes;
+    for (const pid_t pid : pids) codes.push_back(ExitCode(pid));
+    const std::string now = ReadText(File());
+    if (stored) {
+      ASSERT_NE(now.find(Utf16(kept)), std::string::npos) << "round " << round;
+    }
+    int written = 0;
+    for (int i = 0; i < kWriters; ++i) {
+      ASSERT_TRUE(codes[i] == 0 || codes[i] == 1) << "round " << round << ": " << codes[i];
+      if (codes[i] != 0) continue;
+      ++written;
+      // Ended with 0: its member is in the file.
+      ASSERT_NE(now.find(Utf16(Member(sids[i], User{}))), std::string::npos) << "round " << round << ", writer " << i;
+    }
+    ASSERT_GE(written, 1) << "round " << round;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/process/CommandLine.h"
@@ -105,7 +106,7 @@ TEST(Files, TheOwnerIsTheAdministratorsForUidZero) {
 TEST(SecureFileReplace, CreatesTheFoldersNobodyElseCanWriteAndReplacesTheFileWhole) {
   testing_support::TempDir dir;
   const fs::path file = dir.Path() / "system" / "data" / "app" / "f";
-  ASSERT_EQ(ReplaceFileSecurely(file.wstring(), 2, "a longer old text"), ERROR_SUCCESS);
+  ASSERT_EQ(ReplaceFileSecurely(file.wstring(), 2, nullptr, "a longer old text"), ERROR_SUCCESS);
   for (const auto& folder : {file.parent_path(), file.parent_path().parent_path()}) {
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
@@ -113,19 +114,39 @@ TEST(SecureFileReplace, CreatesTheFoldersNobodyElseCanWriteAndReplacesTheFileWho
   }
   const fs::path oldName = dir.Path() / "old";
   fs::create_hard_link(file, oldName);
-  ASSERT_EQ(ReplaceFileSecurely(file.wstring(), 2, "new"), ERROR_SUCCESS);
+  {
+    const unique_handle held(Open(file, GENERIC_READ, 0));
+    ASSERT_EQ(ReplaceFileSecurely(file.wstring(), 2, held.get(), "new"), ERROR_SUCCESS);
+  }
   EXPECT_EQ(ReadText(file), "new");
   EXPECT_EQ(ReadText(oldName), "a longer old text");  // replaced, not written through
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 
-  // Held by a reader: the replacement fails at once and changes nothing.
-  const HANDLE reader = Open(file, GENERIC_READ, kShareAll);
-  EXPECT_EQ(ReplaceFileSecurely(file.wstring(), 2, "other"), ERROR_SHARING_VIOLATION);
-  CloseHandle(reader);
-  EXPECT_EQ(ReadText(file), "new");
-
   ASSERT_EQ(::mkfifo((file.parent_path() / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(ReplaceFileSecurely((file.parent_path() / "pipe").wstring(), 2, "x"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReplaceFileSecurely((file.parent_path() / "pipe").wstring(), 2, nullptr, "x"), ERROR_ACCESS_DENIED);
+}
+
+TEST(SecureFileReplace, ReplacesOnlyWhatTheWriterReadAndHoldsAlone) {
+  testing_support::TempDir dir;
+  const fs::path file = dir.Path() / "data" / "app" / "f";
+  ASSERT_EQ(ReplaceFileSecurely(file.wstring(), 2, nullptr, "first"), ERROR_SUCCESS);
+  // A writer that found no file does not replace one that appeared since.
+  EXPECT_EQ(ReplaceFileSecurely(file.wstring(), 2, nullptr, "other"), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(ReadText(file), "first");
+  {
+    // Read under a lock that others share: refused while another handle has the file open too.
+    const unique_handle shared(Open(file, GENERIC_READ, kShareAll));
+    const unique_handle reader(Open(file, GENERIC_READ, kShareAll));
+    EXPECT_EQ(ReplaceFileSecurely(file.wstring(), 2, shared.get(), "other"), ERROR_SHARING_VIOLATION);
+  }
+  EXPECT_EQ(ReadText(file), "first");
+  // Another writer replaced the file after this one opened it: what this one read is gone.
+  const unique_handle stale(Open(file, GENERIC_READ, 0));
+  const fs::path moved = dir.Path() / "moved";
+  fs::rename(file, moved);
+  std::ofstream(file) << "second";
+  EXPECT_EQ(ReplaceFileSecurely(file.wstring(), 2, stale.get(), "third"), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(ReadText(file), "second");
 }
 
 }  // namespace files_test

@@ -100,24 +100,28 @@ bool LinkUnnamed(int fd, int folder, const std::string& name) {
   return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-DWORD Replace(int folder, const std::string& fileName, std::string_view bytes) {
-  // Hold the old file, if there is one, as a writer that shares nothing would.
-  Fd old(::openat(folder, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (old.get() < 0 && errno != ENOENT) return errno == ELOOP ? ERROR_ACCESS_DENIED : LastErrno();
-  struct stat held {};
-  if (old.get() >= 0) {
-    if (::fstat(old.get(), &held) != 0) return LastErrno();
-    if (!S_ISREG(held.st_mode)) return ERROR_ACCESS_DENIED;
-    if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0)
-      return errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : LastErrno();
+DWORD Replace(int folder, const std::string& fileName, HANDLE held, std::string_view bytes) {
+  // The file the writer read, if any: a regular file that no other handle has open.
+  const int heldFd = held != nullptr ? FileDescriptorOf(held) : -1;
+  if (held != nullptr && heldFd < 0) return ERROR_INVALID_HANDLE;
+  struct stat heldStat {};
+  if (heldFd >= 0) {
+    if (::fstat(heldFd, &heldStat) != 0) return LastErrno();
+    if (!S_ISREG(heldStat.st_mode)) return ERROR_ACCESS_DENIED;
+    // Nothing changes for a handle that holds the lock exclusively; one that shares it must be alone.
+    if (::flock(heldFd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : LastErrno();
   }
-  // A file that another writer renamed into place after our open is no longer the one we hold.
-  auto stillHeld = [&] {
+  // Whether the name in the folder is still what the writer read: the held file, or nothing. Another
+  // writer may have renamed its file into place between the read and the lock, or created one.
+  auto stillAsRead = [&]() -> DWORD {
     struct stat now {};
-    return ::fstatat(folder, fileName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
-           now.st_ino == held.st_ino;
+    if (::fstatat(folder, fileName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno != ENOENT ? LastErrno() : heldFd < 0 ? ERROR_SUCCESS : ERROR_SHARING_VIOLATION;
+    if (!S_ISREG(now.st_mode)) return ERROR_ACCESS_DENIED;
+    return heldFd >= 0 && now.st_dev == heldStat.st_dev && now.st_ino == heldStat.st_ino ? ERROR_SUCCESS
+                                                                                          : ERROR_SHARING_VIOLATION;
   };
-  if (old.get() >= 0 && !stillHeld()) return ERROR_SHARING_VIOLATION;
+  if (const DWORD error = stillAsRead(); error != ERROR_SUCCESS) return error;
 
   Fd temporary;
   std::string temporaryName;
@@ -126,7 +130,7 @@ DWORD Replace(int folder, const std::string& fileName, std::string_view bytes) {
     return error;
   }
   DWORD result = ERROR_SUCCESS;
-  if (old.get() < 0) {
+  if (heldFd < 0) {
     // No file yet: a link never replaces, so of two writers that both found none only one succeeds.
     const bool linked = temporaryName.empty()
                             ? LinkUnnamed(temporary.get(), folder, fileName)
@@ -142,7 +146,7 @@ DWORD Replace(int folder, const std::string& fileName, std::string_view bytes) {
         return error;
       }
     }
-    if (!stillHeld()) result = ERROR_SHARING_VIOLATION;
+    if (const DWORD error = stillAsRead(); error != ERROR_SUCCESS) result = error;
     else if (::renameat(folder, temporaryName.c_str(), folder, fileName.c_str()) == 0) temporaryName.clear();
     else result = LastErrno();
   }
@@ -153,7 +157,7 @@ DWORD Replace(int folder, const std::string& fileName, std::string_view bytes) {
 
 }  // namespace
 
-DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, std::string_view bytes) {
+DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, HANDLE held, std::string_view bytes) {
   const std::string native = NativePath(std::wstring(path).c_str());
   const auto parts = Components(native);
   if (parts.size() < checkedFolders + 1) return ERROR_PATH_NOT_FOUND;
@@ -174,7 +178,7 @@ DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, st
     if (const DWORD error = OpenCheckedFolder(folder.get(), parts[i], next); error != ERROR_SUCCESS) return error;
     folder = std::move(next);
   }
-  return Replace(folder.get(), fileName, bytes);
+  return Replace(folder.get(), fileName, held, bytes);
 }
 
 }  // namespace pal

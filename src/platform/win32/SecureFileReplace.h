@@ -2,26 +2,29 @@
 // no link is followed at any checked level, every checked folder must belong to the administrators (uid
 // 0) or to the writer itself and be writable by nobody else, the new content goes to a temporary file in
 // the same folder that is renamed over the old file (so an interrupted write leaves the old or the new
-// file, never a mix), and an existing file is replaced, never written through. The old file is held with
-// the exclusive lock of the platform's file handles (see Files.h), so the replacement fails at once while
-// any other handle is open on it, and two writers at the same moment cannot both succeed. Any thread.
+// file, never a mix), and an existing file is replaced, never written through. The writer reads the old
+// file first through a handle that shares nothing and holds it until the replacement: the handle's
+// exclusive lock (see Files.h) keeps every other writer of the platform's file handles out from the read
+// to the replacement, so what the writer replaces is exactly what it read. Any thread.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "platform/process/Win32Types.h"
 #include "platform/runtime/Errors.h"
 
 namespace pal {
 
 // path: a platform path (backslashes or slashes). Its last component is the file; the `checkedFolders`
 // folders right above it are opened without following links, created when missing (mode 0755) and
-// checked as above; the folders above those are the system's and are created when missing. Answers
-// ERROR_SUCCESS, or the Win32 error of the first step that failed: ERROR_ACCESS_DENIED for a link, a
-// folder of another owner, one that others can write, or a file that is not a regular file;
-// ERROR_SHARING_VIOLATION when the old file is open elsewhere or was replaced under the writer. Nothing
-// is changed at the path on failure.
-DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, std::string_view bytes);
+// checked as above; the folders above those are the system's and are created when missing. held: the
+// file handle through which the writer read the file at path, opened sharing nothing and still open; or
+// null when it found no file there. Answers ERROR_SUCCESS, or the Win32 error of the first step that
+// failed: ERROR_ACCESS_DENIED for a link, a folder of another owner, one that others can write, or a file
+// that is not a regular file; ERROR_SHARING_VIOLATION when the held file is open elsewhere too, or when
+// the path no longer names it (or, for null, names a file now). Nothing is changed at the path on failure.
+DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, HANDLE held, std::string_view bytes);
 
 }  // namespace pal
