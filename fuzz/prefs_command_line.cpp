@@ -1,8 +1,8 @@
 // A command line from outside (a launch, or a launch another process redirects) through the platform's
 // splitter and the preference options, the logging option included: the parse ends in its result, the
 // out-of-range error of an empty argument, or a store's refusal. The settings are kept in memory (a
-// written and flushed file would hold the run to a few dozen inputs a second) and start empty for each
-// input, so that an input does the same whatever ran before it.
+// written and flushed file, encoded and read back, would hold the run to a few dozen or hundred inputs a
+// second) and start empty for each input, so that an input does the same whatever ran before it.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -11,7 +11,6 @@
 #include "app_host/CommandLineOptions.h"
 #include "korvo/LoggingOption.h"
 #include "platform/runtime/Errors.h"
-#include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsStore.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -22,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  pal::ApplicationData::Current()->LocalSettings()->Values()->Clear();
+  pal::KeepSettingsInMemory();
   try {
     AppCommon::ParseCommandLineForPrefs(fuzz::Utf16Units(data, size));
   } catch (const std::out_of_range&) {

@@ -148,7 +148,12 @@ struct MemorySettings {
   SettingsNode contents;  // guarded by mutex
 };
 
-void KeepSettingsInMemory() { g_keepInMemory = true; }
+void KeepSettingsInMemory() {
+  auto& memory = TheMemoryFiles();
+  std::lock_guard lock(memory.mutex);
+  memory.files.clear();
+  g_keepInMemory = true;
+}
 
 bool IsValidPackageFamilyName(std::wstring_view familyName) {
   if (familyName.empty() || familyName.size() > 255 || familyName.front() == L'.') return false;
@@ -256,9 +261,7 @@ void SettingsStore::Update(const std::function<bool(SettingsNode&)>& change) con
   if (memory_) {
     std::lock_guard lock(memory_->mutex);
     SettingsNode node = memory_->contents;
-    if (!change(node)) return;
-    CheckedText(node);
-    memory_->contents = std::move(node);
+    if (change(node)) memory_->contents = std::move(node);
     return;
   }
   std::error_code ec;

@@ -22,8 +22,9 @@ namespace pal {
 bool IsValidPackageFamilyName(std::wstring_view familyName);
 
 // For a process that must not touch the disk (a fuzzer that runs millions of inputs): from this call
-// on, every store made in this process keeps the contents of its file in memory for the life of the
-// process, shared by the stores of the same file, and refuses the same changes as a file would.
+// on, every store made in this process keeps the contents of its file in memory, shared by the stores
+// made later for the same file, and each call starts those contents empty again. A memory store takes
+// every change that passed the key and value checks; it skips the read-back check of a written file.
 void KeepSettingsInMemory();
 
 struct MemorySettings;
