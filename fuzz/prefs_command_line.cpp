@@ -27,5 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::out_of_range&) {
   } catch (const pal::HResultError&) {
   }
+  // Nothing an input made outlives it: memory kept from one input to the next makes libFuzzer suspect
+  // a leak and scan the whole heap after that input.
+  Vexa::StandIn::ClearCalls();
+  pal::KeepSettingsInMemory();
   return 0;
 }
