@@ -147,7 +147,8 @@ TEST_F(ServicesShutdownTest, ServicesThatStopInTimeEndTheShutdownWithoutTheWatch
 TEST_F(ServicesShutdownTest, TheWatchdogEndsTheProcessWithZeroAtTenSecondsAndNotBefore) {
   auto app = std::make_shared<FakeApp>();
   auto shutdown = StartShutdown(app);
-  clock_->Advance(kShutdownWatchdogInterval - pal::TimeSpan(1));
+  // Ten seconds as a figure of its own: the interval's constant would move with a wrong value.
+  clock_->Advance(pal::Milliseconds(10'000) - pal::TimeSpan(1));
   Settle();
   EXPECT_EQ(g_terminations, 0);
 

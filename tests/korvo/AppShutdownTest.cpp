@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "AppFixture.h"
+#include "framework/services/AppContext.h"
 #include "framework/services/Player.h"
 #include "korvo/App.h"
 #include "mocks/FrameworkMocks.h"
@@ -183,6 +188,62 @@ TEST_F(AppShutdownTest, ALaterFailureEndsTheShutdownWithItsErrorAndSkipsTheRest)
     EXPECT_EQ(Called(L"AppContext.Uninitialize()"), c.uninitialized);
   }
   EXPECT_TRUE(diagnostics_.Failures().empty()) << "only the player's stop is recorded and passed over";
+}
+
+TEST_F(AppShutdownTest, OnlyAPlayingPlayerIsStoppedOffTheUIThreadAndTheServicesStopOnIt) {
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing);
+    std::mutex mutex;
+    std::map<std::string, std::thread::id> threads;  // guarded by mutex: where each call ran
+    const auto note = [&](const char* call) {
+      std::lock_guard lock(mutex);
+      threads[call] = std::this_thread::get_id();
+    };
+    auto player = std::make_shared<NiceMock<mocks::MockPlayer>>();
+    auto playerStatics = std::make_shared<NiceMock<mocks::MockPlayerStatics>>();
+    ON_CALL(*playerStatics, GetPlayer()).WillByDefault(Return(player));
+    pal::ScopedActivationFactory playerClass(Vexa::Services::Player::ClassName, playerStatics);
+    pal::PropertyChangedEventHandler changed;
+    ON_CALL(*player, GetNowPlayingItem())
+        .WillByDefault(Return(playing ? std::make_shared<pal::IInspectable>() : pal::ObjectPtr()));
+    ON_CALL(*player, PropertyChanged(testing::A<pal::PropertyChangedEventHandler>())).WillByDefault([&](auto handler) {
+      changed = std::move(handler);
+      return pal::EventToken{1};
+    });
+    ON_CALL(*player, StopPlaybackAsync()).WillByDefault([&] {
+      note("StopPlaybackAsync");
+      if (changed) changed(player, std::make_shared<pal::PropertyChangedEventArgs>(L"NowPlayingItem"));
+      return pal::MakeCompletedAction();
+    });
+    auto container = std::make_shared<NiceMock<mocks::MockServiceProvider>>();
+    pal::ScopedActivationFactory containerClass(Vexa::Services::ServiceProvider::ClassName,
+                                                pal::MakeActivationFactory([&] { return pal::ObjectPtr(container); }));
+    // The services' stop completes on the test's thread: the rest must come back to the UI thread.
+    auto [stop, stopped] = pal::MakePendingAction();
+    ON_CALL(*container, StopAsync()).WillByDefault([&, stop = stop] {
+      note("StopAsync");
+      return stop;
+    });
+    ON_CALL(*container, Teardown()).WillByDefault([&] { note("Teardown"); });
+    auto context = std::make_shared<NiceMock<mocks::MockAppContext>>();
+    auto contextStatics = std::make_shared<NiceMock<mocks::MockAppContextStatics>>();
+    ON_CALL(*contextStatics, GetAppContext()).WillByDefault(Return(context));
+    ON_CALL(*context, Uninitialize()).WillByDefault([&] { note("Uninitialize"); });
+    pal::ScopedActivationFactory contextClass(Vexa::Services::AppContext::ClassName, contextStatics);
+
+    Start({});
+    ASSERT_TRUE(testing_support::Eventually([&] {
+      std::lock_guard lock(mutex);
+      return threads.contains("StopAsync");
+    }, std::chrono::seconds(10)));
+    stopped.Complete();
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);
+    const auto uiThread = ui_.Run([] { return std::this_thread::get_id(); });
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(threads["StopPlaybackAsync"] == uiThread, !playing) << "only a playing player leaves the UI thread";
+    for (const char* call : {"StopAsync", "Teardown", "Uninitialize"}) EXPECT_EQ(threads[call], uiThread) << call;
+  }
 }
 
 TEST_F(AppShutdownTest, APlayerStopThatDoesNotCompleteHoldsTheShutdownWhateverTheTime) {

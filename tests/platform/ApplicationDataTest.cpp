@@ -15,6 +15,8 @@
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsFormat.h"
 #include "platform/storage/SettingsNode.h"
+#include "platform/storage/SettingsStore.h"
+#include "support/FreshProcess.h"
 #include "support/TempDataRoot.h"
 #include "support/TempDir.h"
 
@@ -314,4 +316,28 @@ TEST_F(ApplicationDataTest, AHundredThousandValuesReadBackWhole) {
   const auto last = TryAs<PropertyValue>(values->Lookup(L"Setting99999"));
   ASSERT_NE(last, nullptr);
   EXPECT_TRUE(SameData(last->Get(), std::int32_t{99999}));
+}
+
+TEST_F(ApplicationDataTest, AProcessThatKeepsItsSettingsInMemoryNeitherReadsNorWritesFiles) {
+  SettingsNode onDisk;
+  onDisk.values.emplace(L"OnDisk", true);
+  WriteText(root_.SettingsFile(), EncodeSettings(onDisk));
+  const std::string before = ReadText(root_.SettingsFile());
+  testing_support::InFreshProcess([&] {
+    KeepSettingsInMemory();
+    EXPECT_FALSE(Values()->HasKey(L"OnDisk"));
+    Values()->Insert(L"Width", PropertyValue::CreateSingle(1.5f));
+    ApplicationData::Current()->LocalSettings()->CreateContainer(L"Restrictions", ApplicationDataCreateDisposition::Always);
+    // Every store of the same file sees the change; another family's store does not.
+    const auto width = TryAs<PropertyValue>(Values()->Lookup(L"width"));
+    ASSERT_NE(width, nullptr);
+    EXPECT_TRUE(SameData(width->Get(), 1.5f));
+    EXPECT_TRUE(ApplicationData::Current()->LocalSettings()->Containers()->HasKey(L"Restrictions"));
+    EXPECT_FALSE(ApplicationDataManager::CreateForPackageFamily(L"Other.Family_q8fw2lmk7rd3x")->LocalSettings()->Values()->HasKey(L"Width"));
+  });
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path()))
+    if (!entry.is_directory()) files.push_back(entry.path());
+  EXPECT_EQ(files, std::vector<std::filesystem::path>{root_.SettingsFile()}) << "no lock, no temporary file";
+  EXPECT_EQ(ReadText(root_.SettingsFile()), before);
 }

@@ -91,26 +91,41 @@ TEST_F(MainRoad, TheLicenceIsAskedUntilAcceptedAndARefusalEndsWithZeroBeforeTheF
 }
 
 TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModuleStarts) {
+  const nlohmann::json noWebView2 = {{"registry", {{kWebView2Key, {{"pv", {{"type", "REG_SZ"}, {"value", ""}}}}}}},
+                                     {"webView2", {{"failure", "0x80070002"}}}};
+  const nlohmann::json noMediaFeaturePack = {{"systemDirectoryFiles", {"kernel32.dll", "ntdll.dll"}}};
+  nlohmann::json neither = noWebView2;
+  neither.update(noMediaFeaturePack);
   const struct {
     const char* what;
     nlohmann::json profile;
     const char* title;
+    const char* notShown;  // a later check's title
   } cases[] = {
-      {"no WebView2",
-       {{"registry", {{kWebView2Key, {{"pv", {{"type", "REG_SZ"}, {"value", ""}}}}}}}, {"webView2", {{"failure", "0x80070002"}}}},
-       "WebView2 Runtime required"},
-      {"no Media Feature Pack", {{"systemDirectoryFiles", {"kernel32.dll", "ntdll.dll"}}}, "Media Feature Pack required"},
+      {"no WebView2", noWebView2, "WebView2 Runtime required", "Media Feature Pack required"},
+      {"no Media Feature Pack", noMediaFeaturePack, "Media Feature Pack required", "WebView2 Runtime required"},
+      {"neither: the first check ends the launch", neither, "WebView2 Runtime required", "Media Feature Pack required"},
   };
+  const auto jumpListFile = dir_.Path() / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "JumpList" / "jumplist.json";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::filesystem::remove(jumpListFile);
     auto profile = c.profile;
     profile["ui"] = {{"dialogAnswer", "close"}};
+    // The taskbar's list from an earlier version: the launch clears it even when it goes no further.
+    profile["jumpList"] = {{"prefill", {{"systemGroupKind", "Recent"}, {"items", {{{"arguments", "/play 42"}}}}}}};
     auto run = Korvo(Profile("missing", profile));
     EXPECT_EQ(run->Wait(), 0) << run->Err();
-    EXPECT_TRUE(Has(run->Err() + run->Err(), c.title)) << run->Err() << run->Err();
+    EXPECT_TRUE(Has(run->Out() + run->Err(), c.title)) << run->Out() << run->Err();
+    EXPECT_FALSE(Has(run->Out() + run->Err(), c.notShown)) << run->Out() << run->Err();
     EXPECT_FALSE(Has(run->Err(), "TVServices.Initialize()")) << run->Err();
     EXPECT_FALSE(Has(run->Err(), "AppContext.Initialize()")) << run->Err();
     EXPECT_FALSE(Has(run->Err(), kShownLine)) << run->Err();
+    std::ifstream stored(jumpListFile);
+    ASSERT_TRUE(stored) << "the jump list was never saved";
+    const auto list = nlohmann::json::parse(stored);
+    EXPECT_EQ(list["systemGroupKind"], "None");
+    EXPECT_EQ(list["items"], nlohmann::json::array());
   }
 }
 

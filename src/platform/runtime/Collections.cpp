@@ -1,6 +1,6 @@
 #include "platform/runtime/Collections.h"
 
-#include <algorithm>
+#include <iterator>
 
 namespace pal {
 
@@ -11,26 +11,26 @@ std::uint32_t PropertySet::Size() const {
 
 bool PropertySet::HasKey(const std::wstring& key) const {
   std::lock_guard lock(mutex_);
-  return std::any_of(items_.begin(), items_.end(), [&](const auto& item) { return item.first == key; });
+  return index_.contains(key);
 }
 
 ObjectPtr PropertySet::Lookup(const std::wstring& key) const {
   std::lock_guard lock(mutex_);
-  for (const auto& [k, v] : items_)
-    if (k == key) return v;
-  throw HResultError(E_BOUNDS, L"the key is not in the property set");
+  const auto found = index_.find(key);
+  if (found == index_.end()) throw HResultError(E_BOUNDS, L"the key is not in the property set");
+  return found->second->second;
 }
 
 bool PropertySet::Insert(const std::wstring& key, ObjectPtr value) {
   ObjectPtr replaced;  // released outside the lock: it may own this set
   std::lock_guard lock(mutex_);
-  for (auto& [k, v] : items_) {
-    if (k == key) {
-      replaced = std::exchange(v, std::move(value));
-      return true;
-    }
+  if (const auto found = index_.find(key); found != index_.end()) {
+    replaced = std::exchange(found->second->second, std::move(value));
+    return true;
   }
   items_.emplace_back(key, std::move(value));
+  const auto entry = std::prev(items_.end());
+  index_.emplace(entry->first, entry);
   return false;
 }
 
@@ -41,21 +41,24 @@ void PropertySet::Remove(const std::wstring& key) {
     const HRESULT hr = *std::exchange(nextRemoveFailure_, std::nullopt);
     throw HResultError(hr, L"the removal from the property set failed");
   }
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return item.first == key; });
-  if (it == items_.end()) throw HResultError(E_BOUNDS, L"the key is not in the property set");
-  removed = std::move(it->second);
-  items_.erase(it);
+  const auto found = index_.find(key);
+  if (found == index_.end()) throw HResultError(E_BOUNDS, L"the key is not in the property set");
+  const auto entry = found->second;
+  index_.erase(found);  // before the key it views goes
+  removed = std::move(entry->second);
+  items_.erase(entry);
 }
 
 void PropertySet::Clear() {
-  std::vector<std::pair<std::wstring, ObjectPtr>> cleared;
+  Entries cleared;
   std::lock_guard lock(mutex_);
+  index_.clear();
   cleared.swap(items_);
 }
 
 std::vector<std::pair<std::wstring, ObjectPtr>> PropertySet::Items() const {
   std::lock_guard lock(mutex_);
-  return items_;
+  return {items_.begin(), items_.end()};
 }
 
 void PropertySet::FailNextRemove(HRESULT hr) {

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -120,7 +123,8 @@ class Map final : public IMap<K, V> {
 
 using StringMap = Map<std::wstring, std::wstring>;
 
-// A property set that enumerates in insertion order (a replaced value keeps its place).
+// A property set that enumerates in insertion order (a replaced value keeps its place). A key is found
+// through a hash index, so filling a set of n keys (a profile's settings) takes time linear in n.
 class PropertySet final : public IPropertySet {
  public:
   std::uint32_t Size() const override;
@@ -136,9 +140,13 @@ class PropertySet final : public IPropertySet {
   void FailNextRemove(HRESULT hr);
 
  private:
+  using Entries = std::list<std::pair<std::wstring, ObjectPtr>>;
+
   mutable std::mutex mutex_;
-  std::vector<std::pair<std::wstring, ObjectPtr>> items_;  // guarded by mutex_
-  std::optional<HRESULT> nextRemoveFailure_;              // guarded by mutex_
+  Entries items_;  // guarded by mutex_, in insertion order
+  // Guarded by mutex_: each key of items_ (viewed in its list node, which never moves) to its entry.
+  std::unordered_map<std::wstring_view, Entries::iterator> index_;
+  std::optional<HRESULT> nextRemoveFailure_;  // guarded by mutex_
 };
 
 }  // namespace pal

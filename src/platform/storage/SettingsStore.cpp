@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "platform/runtime/Errors.h"
@@ -96,6 +99,39 @@ void SyncFolder(const std::filesystem::path& folder) {
   if (::fsync(dir.get()) != 0 && errno != EINVAL) ThrowErrno(errno, "cannot flush the folder", folder);
 }
 
+std::atomic<bool> g_keepInMemory{false};
+
+// The contents of every settings file of a process that keeps them in memory, by file.
+struct MemoryFiles {
+  std::mutex mutex;
+  std::map<std::filesystem::path, std::shared_ptr<MemorySettings>> files;  // guarded by mutex
+};
+
+MemoryFiles& TheMemoryFiles() {
+  static MemoryFiles* files = new MemoryFiles();  // never destroyed: a store may outlive static destruction
+  return *files;
+}
+
+// The text of a change as it would be written, or an E_INVALIDARG error when the change must be refused.
+std::string CheckedText(const SettingsNode& node) {
+  std::string text = EncodeSettings(node);
+  // A file that would not read back exactly would be moved aside at the next read, and every other
+  // setting with it: refuse the change while the old file still stands.
+  if (text.size() > static_cast<std::size_t>(kMaxFileBytes))
+    ThrowHrMsg(E_INVALIDARG, fmt::format(L"local settings: the change would make the file larger than {} bytes; "
+                                         L"nothing was written",
+                                         kMaxFileBytes));
+  try {
+    if (!IdenticalSettings(DecodeSettings(text), node))
+      ThrowHrMsg(E_INVALIDARG, L"local settings: the change would not read back exactly; nothing was written");
+  } catch (const SettingsFormatError& e) {
+    ThrowHrMsg(E_INVALIDARG, FromUtf8(fmt::format("local settings: the change would not read back ({}); nothing was "
+                                                  "written",
+                                                  e.what())));
+  }
+  return text;
+}
+
 std::string UtcStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
@@ -106,6 +142,18 @@ std::string UtcStamp() {
 }
 
 }  // namespace
+
+struct MemorySettings {
+  std::mutex mutex;
+  SettingsNode contents;  // guarded by mutex
+};
+
+void KeepSettingsInMemory() {
+  auto& memory = TheMemoryFiles();
+  std::lock_guard lock(memory.mutex);
+  memory.files.clear();
+  g_keepInMemory = true;
+}
 
 bool IsValidPackageFamilyName(std::wstring_view familyName) {
   if (familyName.empty() || familyName.size() > 255 || familyName.front() == L'.') return false;
@@ -125,6 +173,13 @@ SettingsStore::SettingsStore(const std::filesystem::path& dataRoot, std::wstring
   file_ = folder_ / "settings.json";
   lockFile_ = folder_ / "settings.lock";
   tempFile_ = folder_ / "settings.json.tmp";
+  if (g_keepInMemory) {
+    auto& memory = TheMemoryFiles();
+    std::lock_guard lock(memory.mutex);
+    auto& contents = memory.files[file_];
+    if (!contents) contents = std::make_shared<MemorySettings>();
+    memory_ = contents;
+  }
 }
 
 SettingsStore::LoadResult SettingsStore::Load(SettingsNode& out, std::string& problem) const {
@@ -174,6 +229,10 @@ SettingsStore::LoadResult SettingsStore::Load(SettingsNode& out, std::string& pr
 }
 
 SettingsNode SettingsStore::Read() const {
+  if (memory_) {
+    std::lock_guard lock(memory_->mutex);
+    return memory_->contents;
+  }
   SettingsNode node;
   std::string problem;
   switch (Load(node, problem)) {
@@ -199,28 +258,19 @@ SettingsNode SettingsStore::LoadOrMoveAside() const {
 }
 
 void SettingsStore::Update(const std::function<bool(SettingsNode&)>& change) const {
+  if (memory_) {
+    std::lock_guard lock(memory_->mutex);
+    SettingsNode node = memory_->contents;
+    if (change(node)) memory_->contents = std::move(node);
+    return;
+  }
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   if (ec) ThrowErrno(ec.value(), "cannot create the folder", folder_);
   StoreLock lock(lockFile_);
   SettingsNode node = LoadOrMoveAside();
   if (!change(node)) return;
-  std::string text = EncodeSettings(node);
-  // A file that would not read back exactly would be moved aside at the next read, and every other
-  // setting with it: refuse the change while the old file still stands.
-  if (text.size() > static_cast<std::size_t>(kMaxFileBytes))
-    ThrowHrMsg(E_INVALIDARG, fmt::format(L"local settings: the change would make the file larger than {} bytes; "
-                                         L"nothing was written",
-                                         kMaxFileBytes));
-  try {
-    if (!IdenticalSettings(DecodeSettings(text), node))
-      ThrowHrMsg(E_INVALIDARG, L"local settings: the change would not read back exactly; nothing was written");
-  } catch (const SettingsFormatError& e) {
-    ThrowHrMsg(E_INVALIDARG, FromUtf8(fmt::format("local settings: the change would not read back ({}); nothing was "
-                                                  "written",
-                                                  e.what())));
-  }
-  WriteDurably(text);
+  WriteDurably(CheckedText(node));
 }
 
 void SettingsStore::WriteDurably(const std::string& text) const {

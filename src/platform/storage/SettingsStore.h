@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,14 @@ namespace pal {
 // A package family name that can name a folder: letters, digits, '.', '-' and '_', at most 255
 // characters, not beginning with a dot.
 bool IsValidPackageFamilyName(std::wstring_view familyName);
+
+// For a process that must not touch the disk (a fuzzer that runs millions of inputs): from this call
+// on, every store made in this process keeps the contents of its file in memory, shared by the stores
+// made later for the same file, and each call starts those contents empty again. A memory store takes
+// every change that passed the key and value checks; it skips the read-back check of a written file.
+void KeepSettingsInMemory();
+
+struct MemorySettings;
 
 class SettingsStore {
  public:
@@ -42,6 +51,7 @@ class SettingsStore {
   void MoveAside(const std::string& problem) const;
   void WriteDurably(const std::string& text) const;
 
+  std::shared_ptr<MemorySettings> memory_;  // set when the process keeps its settings in memory
   std::wstring family_;
   std::filesystem::path folder_;
   std::filesystem::path file_;
