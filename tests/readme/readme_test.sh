@@ -233,6 +233,15 @@ for profile in machines/*.json; do
   holds "$machines" "| \`$name\` |" || fail "machines/README.md does not list $name"
 done
 
+# A bad profile: one line and exit code 2, from korvo and heddle alike.
+printf '{"clock": {"rate": 0}}\n' >"$work/p.json"
+for program in korvo heddle; do
+  (cd "$work" && KORVO_MACHINE=p.json KORVO_DATA=$work/bad "$program" lock </dev/null 2>"$work/bad.out")
+  code=$?
+  [[ $code -eq 2 ]] || fail "$program on a bad profile ended with $code, not 2"
+  shown "$machines" "$work/bad.out" 'machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number 0'
+done
+
 # run_profile NAME CODE: runs korvo on the profile without a terminal; its output is in $out.
 run_profile() {
   export KORVO_DATA=$work/profile-$1
