@@ -226,6 +226,23 @@ iconv -f UTF-16LE -t UTF-8 "${KORVO_DATA:-$HOME/.local/share/korvo}/ProgramData/
 shown "$readme" "$work/heddle.out" '{"S-1-5-21-3105412736-1842087126-2750364911-1001":{"locked":true,'
 shown "$readme" "$work/heddle.out" '"moviesLimit":400'
 
+# Heddle fails at once while another process holds the file's lock; a plain open does not block it.
+restrictions=$KORVO_DATA/ProgramData/Zelvin/Korvo.Restrictions
+exec 8<"$restrictions"
+flock 8
+heddle unlock 2>/dev/null
+code=$?
+[[ $code -eq 1 ]] || fail "heddle with the file locked by another process ended with $code, not 1"
+exec 8<&-
+exec 3<"$restrictions"
+heddle unlock
+code=$?
+[[ $code -eq 0 ]] || fail "heddle with the file merely open in another process ended with $code, not 0"
+exec 3<&-
+for text in '`flock FILE sleep 60` in another shell makes heddle fail' '(`exec 3<FILE`) does not block it'; do
+  holds "$readme" "$text" || fail "README.md does not say: $text"
+done
+
 # --- The example machine profiles, each as machines/README.md runs it.
 for profile in machines/*.json; do
   name=$(basename "$profile")
