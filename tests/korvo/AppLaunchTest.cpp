@@ -84,7 +84,7 @@ class AppLaunchTest : public KorvoTest {
 };
 
 TEST_F(AppLaunchTest, UserActivityReachesTheEventBusAtMostOncePerFiveSecondsSinceThePreviousActivation) {
-  Launch();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   // The launch reported once (the clock reads an hour); the window's first activation came at once after.
   EXPECT_EQ(Count(L"EventBus.RaiseUserActivity"), 1u);
   EXPECT_GE(Count(L"EventBus.RaiseWindowActivated(null, 0)"), 1u);
@@ -117,7 +117,7 @@ TEST_F(AppLaunchTest, UserActivityReachesTheEventBusAtMostOncePerFiveSecondsSinc
 class AppWindowEndTest : public AppLaunchTest, public ::testing::WithParamInterface<pal::HRESULT> {};
 
 TEST_P(AppWindowEndTest, AnAbsentPropertyCountsAsRemovedAndWhatWasTrackedBeforeMaximisingIsSaved) {
-  Launch();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   ui_.Run([this] {
     window_->UserMoveAndResize({10, 20, 1300, 700});
     window_->SetWindowState(Vexa::UI::Controls::kWindowStateMaximized);
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(RemovalResults, AppWindowEndTest,
                          ::testing::Values(pal::E_BOUNDS, pal::E_FAIL, pal::HRESULT_FROM_WIN32(pal::ERROR_FILE_NOT_FOUND)));
 
 TEST_F(AppLaunchTest, AnyOtherRemovalFailureEndsTheHandlerThereAfterTheGeometryWasSaved) {
-  Launch();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   ui_.Run([this] {
     window_->UserMoveAndResize({30, 40, 1250, 650});
     pal::CoreApplication::Properties()->FailNextRemove(pal::E_ACCESSDENIED);
