@@ -13,6 +13,13 @@
 
 namespace AppCommon {
 
+// An error that what another program or a person handed over provokes (a path that no URI can be made
+// from), as opposed to a failing platform or framework call: the launch logs it and goes on.
+class OutsideInputError : public pal::HResultError {
+ public:
+  using pal::HResultError::HResultError;
+};
+
 // Each views the activation's data through its kind's interface: another kind is E_NOINTERFACE.
 std::wstring GetLaunchArguments(const std::shared_ptr<pal::AppActivationArguments>& arguments);
 std::wstring GetToastActivationArgument(const std::shared_ptr<pal::AppActivationArguments>& arguments);
@@ -26,8 +33,8 @@ std::wstring GetLaunchUrl(const std::shared_ptr<pal::AppActivationArguments>& ar
 
 // Logs each file's URI, makes one open action over them all, and queues its dispatch through the UI
 // broker (the application resource "UIBroker") on the framework's UI dispatcher. Completes once the
-// work item is queued; a path that no URI can be made from, or a failing framework call, ends it with
-// that error and dispatches nothing.
+// work item is queued; a path that no URI can be made from (an OutsideInputError carrying E_INVALIDARG),
+// or a failing framework call, ends it with that error and dispatches nothing.
 pal::IAsyncAction HandleFileOpenActivationAsync(std::vector<std::shared_ptr<pal::IStorageItem>> files);
 
 }  // namespace AppCommon

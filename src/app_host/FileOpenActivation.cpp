@@ -12,13 +12,26 @@
 #include "shared_utils/AppResources.h"
 
 namespace AppCommon {
+namespace {
+
+// The path's URI; a path that no URI can carry is the opener's fault, not the platform's.
+std::wstring UriOfOpenedFile(const std::wstring& path) {
+  try {
+    return pal::Uri::FromFilePath(path).ToString();
+  } catch (const pal::HResultError& e) {
+    if (e.code() != pal::E_INVALIDARG) throw;
+    throw OutsideInputError(e.code(), e.message());
+  }
+}
+
+}  // namespace
 
 pal::IAsyncAction HandleFileOpenActivationAsync(std::vector<std::shared_ptr<pal::IStorageItem>> files) {
   std::vector<std::wstring> uris;
   const std::size_t count = files.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (!files[i]) throw pal::HResultError(pal::E_POINTER, L"a file of the activation is null");
-    const std::wstring uri = pal::Uri::FromFilePath(files[i]->Path()).ToString();
+    const std::wstring uri = UriOfOpenedFile(files[i]->Path());
     Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelInformation,
                                         fmt::format(L"HandleFileOpenActivationAsync: '{}'", uri));
     uris.push_back(uri);

@@ -17,7 +17,7 @@ void LogOperationException(std::wstring_view operation) noexcept {
     } catch (const pal::HResultError& e) {
       line = fmt::format(L"{} -- Exception {}: {}", operation, static_cast<std::int32_t>(e.code()), e.message());
     } catch (...) {
-      line = std::wstring(operation);
+      line = fmt::format(L"{} -- Exception", operation);
     }
     Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelError, line);
   } catch (...) {

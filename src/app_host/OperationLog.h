@@ -5,6 +5,6 @@
 #include <string_view>
 
 // Logs the exception being handled as "<operation> -- Exception <HRESULT in signed decimal>: <message>",
-// or as the operation's name alone for an error that carries no HRESULT. Never throws: a failing
-// logging service loses the line. Call only inside a catch block.
+// or as "<operation> -- Exception", with no code, for an error that carries no HRESULT. Never throws: a
+// failing logging service loses the line. Call only inside a catch block.
 void LogOperationException(std::wstring_view operation) noexcept;

@@ -2,6 +2,7 @@
 
 #include <fmt/xchar.h>
 
+#include "app_host/OperationLog.h"
 #include "framework/services/LoggingService.h"
 #include "framework/services/NotificationService.h"
 #include "platform/runtime/Json.h"
@@ -20,11 +21,8 @@ pal::JsonObjectPtr ParseDict(const std::wstring& dict) {
   auto parsed = pal::JsonObject::Create();
   try {
     if (!pal::JsonObject::TryParse(dict, parsed)) parsed = pal::JsonObject::Create();
-  } catch (const pal::HResultError& e) {
-    LogError(fmt::format(L"HandleToastActivationAsync -- Exception {}: {}", e.code(), e.message()));
-    parsed = pal::JsonObject::Create();
   } catch (...) {
-    LogError(L"HandleToastActivationAsync -- Exception");
+    LogOperationException(L"HandleToastActivationAsync");
     parsed = pal::JsonObject::Create();
   }
   return parsed;

@@ -73,8 +73,10 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   pal::IAsyncAction StopPlayerAsync();
 
   // The launch: start-up checks, the framework's start, this process's activation and the main window.
-  // Errors that outside input provokes (an opened file, a toast, a link) are logged and the program goes
-  // on; any other error ends the process through the fail-fast of the coroutine.
+  // Errors that outside input provokes (an empty argument, a path that no URI can be made from, a
+  // malformed toast, a link the main page cannot navigate to) are logged and the program goes on; any
+  // other error, a failing platform or framework call among them, ends the process through the
+  // coroutine's fail-fast.
   pal::fire_and_forget LaunchAsync();
   pal::fire_and_forget StartServicesAsync();
   static pal::fire_and_forget OnServiceProviderPropertyChanged(std::weak_ptr<App> weakApp, pal::ObjectPtr sender,

@@ -78,7 +78,13 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
 
   // The rest belongs to the UI thread; another program's activation never ends this one.
   try {
-    const bool onUiThread = co_await pal::resume_foreground(dispatcherQueue);
+    bool onUiThread = false;
+    try {
+      onUiThread = co_await pal::resume_foreground(dispatcherQueue);
+    } catch (const pal::HResultError& e) {
+      // The queue took the work and then dropped it unrun: it is shutting down, like a refusal.
+      if (e.code() != pal::HRESULT_FROM_WIN32(pal::ERROR_NO_TASK_QUEUE)) throw;
+    }
     if (!onUiThread) co_return;
     const auto window = mainWindow ? pal::As<pal::Window>(mainWindow) : nullptr;
     if (!ForceWindowToForeground(window))

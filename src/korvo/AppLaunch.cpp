@@ -152,8 +152,9 @@ pal::fire_and_forget App::LaunchAsync() {
 
   std::wstring link;
   if (activationArguments) {
-    // The handlers below act on what another program or a person handed over: their failures are
-    // logged and the main window still opens.
+    // What another program or a person handed over may be unusable (a path that no URI can be made
+    // from): that is logged and the main window still opens. A failing platform or framework call is
+    // not caught: it ends the process like any other error of the launch.
     try {
       switch (activationArguments->Kind()) {
         case pal::ExtendedActivationKind::Protocol:
@@ -189,7 +190,7 @@ pal::fire_and_forget App::LaunchAsync() {
                                           static_cast<std::int32_t>(activationArguments->Kind())));
           break;
       }
-    } catch (...) {
+    } catch (const AppCommon::OutsideInputError&) {
       LogOperationException(L"OnLaunched");
     }
   }

@@ -63,6 +63,7 @@ TEST_F(CommandLineOptionsTest, EachOptionStoresItsValueAndTheParseReportsWhether
       {"any first character", {L"xSETPREFBOOL", L"Foo", L"1"}, true, {{L"Foo", true}}, {}},
       {"true is not 1", {L"-SetPrefBool", L"Foo", L"true"}, true, {{L"Foo", false}}, {}},
       {"01 is not 1", {L"-SetPrefBool", L"Foo", L"01"}, true, {{L"Foo", false}}, {}},
+      {"10 is not 1", {L"-SetPrefBool", L"Foo", L"10"}, true, {{L"Foo", false}}, {}},
       {"int prefix", {L"-SetPrefInt", L"Foo", L"12abc"}, true, {{L"Foo", std::int32_t{12}}}, {}},
       {"int without digits", {L"-SetPrefInt", L"Foo", L"abc"}, true, {{L"Foo", std::int32_t{0}}}, {}},
       {"int too big", {L"-SetPrefInt", L"Foo", L"99999999999"}, true, {{L"Foo", std::int32_t{INT_MAX}}}, {}},

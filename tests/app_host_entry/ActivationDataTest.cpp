@@ -131,6 +131,17 @@ TEST_F(FileOpenTest, TheFilesReachTheBrokerAsOneActionOnTheUIThreadInTheirOrder)
                                        L"UIBroker.DispatchAction: open \"file:///media/a.mp4\""}));
 }
 
+TEST_F(FileOpenTest, TheActionCompletesOnceItsWorkIsQueuedNotWhenTheFrameworkHasRunIt) {
+  std::promise<void> release;
+  ui_.Queue()->TryEnqueue([held = release.get_future().share()] { held.wait(); });  // the UI thread is busy
+  auto calledOn = broker_->calledOn.get_future();
+  auto action = HandleFileOpenActivationAsync(Files({L"/media/a.mp4"}));
+  EXPECT_EQ(action.Status(), pal::AsyncStatus::Completed);
+  EXPECT_TRUE(CallsStartingWith(L"UIBroker").empty());
+  release.set_value();
+  ASSERT_TRUE(testing_support::Ready(calledOn));  // the queued work still runs, later
+}
+
 TEST_F(FileOpenTest, AnEmptyListStillDispatchesAnActionOverNoFiles) {
   auto calledOn = broker_->calledOn.get_future();
   HandleFileOpenActivationAsync({}).get();
@@ -142,6 +153,8 @@ TEST_F(FileOpenTest, AnEmptyListStillDispatchesAnActionOverNoFiles) {
 TEST_F(FileOpenTest, APathNoUriCanBeMadeFromEndsTheActionAfterTheFilesBeforeIt) {
   auto action = HandleFileOpenActivationAsync(Files({L"/media/a.mp4", L"relative.mp4", L"/media/c.mp4"}));
   EXPECT_EQ(testing_support::HrOf([&] { action.get(); }), pal::E_INVALIDARG);
+  // The caller tells this error, the opener's, from a failing framework call.
+  EXPECT_THROW(action.get(), OutsideInputError);
   ui_.Run([] {});  // anything queued would have run by now
   EXPECT_EQ(CallsStartingWith(L"LoggingService.Log").size(), 1u);
   EXPECT_TRUE(CallsStartingWith(L"ActionHelper").empty());

@@ -170,9 +170,13 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
     std::vector<std::string> activate;  // else korvo-activate with these
     std::vector<std::string> lines;     // on the owner's standard error, in any order
   } cases[] = {
+      // An option, not a link: were it missed, its second word would be navigated to, before the next link.
+      {{"-SetPrefBool", "Foo", "1"}, {}, {"OnNewAppInstanceActivated activation args (Launch):"}},
       {{"korvo://title/1"}, {},
        {"OnNewAppInstanceActivated deep link (Launch): 'korvo://title/1'",
         "MainPage.NavigateToLinkAsync(\"korvo://title/1\", false)"}},
+      // The parser's error on an empty argument carries no code.
+      {{""}, {}, {"error OnNewAppInstanceActivated -- Exception\n"}},
       {{"/url", "korvo://title/2"}, {}, {"MainPage.NavigateToLinkAsync(\"korvo://title/2\", false)"}},
       {{}, {"--protocol", "korvo://title/3"},
        {"OnNewAppInstanceActivated activation args (Protocol): 'korvo://title/3'",
@@ -185,7 +189,6 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
        {"OnNewAppInstanceActivated activation args (ToastNotification)", "NotificationService.HandleNotificationAsync(kind 2, "}},
       {{}, {"--toast", "garbage"}, {"HandleToastActivationAsync: Invalid argument"}},
       {{}, {"--kind", "5"}, {"OnNewAppInstanceActivated unhandled activation kind (5)"}},
-      {{"-SetPrefBool", "Foo", "1"}, {}, {"OnNewAppInstanceActivated activation args (Launch):"}},
       // Outside text reaches the terminal with its control characters made visible.
       {{"korvo://title/\x1b]0;owned\x07\x1b[2J"}, {},
        {"OnNewAppInstanceActivated deep link (Launch): 'korvo://title/\\u001B]0;owned\\u0007\\u001B[2J'"}},
@@ -199,8 +202,9 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
   const nlohmann::json stored{{"type", "Boolean"}, {"value", true}};
   testing_support::Eventually([&] { return Settings()["Foo"] == stored; }, std::chrono::seconds(10));
   EXPECT_EQ(Settings()["Foo"], stored);
-  // A link brings the window forward each time; the preference option navigates nowhere.
-  EXPECT_FALSE(Has(owner->Err(), "NavigateToLinkAsync(\"-SetPrefBool")) << owner->Err();
+  // The preference option navigates nowhere: the link after it was navigated to, and nothing before it.
+  EXPECT_FALSE(Has(owner->Err(), "deep link (Launch): 'Foo'")) << owner->Err();
+  EXPECT_FALSE(Has(owner->Err(), "NavigateToLinkAsync(\"Foo\"")) << owner->Err();
   EXPECT_FALSE(Has(owner->Err(), "\x1b")) << owner->Err();
 
   owner->Signal(SIGTERM);
