@@ -142,21 +142,22 @@ exec 7>&-
 shown "$readme" "$out" 'close requested (Ctrl-C)'
 holds "$out" 'License Agreement' && fail "the licence was asked again after it was accepted"
 
-# An activation while the first run's licence question is open is received but not acted on.
+# An activation while the first run's licence question is open waits, unanswered, until the main window
+# takes activations, and is then acted on.
 export KORVO_DATA=$work/licence
 out=$work/licence.out
 on_terminal "$out"
 wait_for "$out" "choose 1-2 or a button's name:"
-korvo-activate --protocol korvo://title/9 || fail "korvo-activate during the licence question ended with $?"
-wait_for "$out" 'korvo: activation received (Protocol): {"kind":4,"uri":"korvo://title/9"}'
+korvo-activate --protocol korvo://title/9 &
+sender=$!
+children+=("$sender")
 echo Accept >&7
-wait_for "$out" 'framework: main page navigates to its start page (launch)'
+wait_for "$out" 'framework: main page navigates to "korvo://title/9" (later activation)'
+exits_with 0 "$sender" "korvo-activate sent during the licence question"
 echo close >&7
 wait_for "$out" 'application: exiting'
 exits_with 0 "$terminal" "korvo after the licence question"
 exec 7>&-
-grep -qF 'korvo://title/9' <(grep -v 'activation received' "$out") &&
-  fail "an activation received during the licence question was acted on"
 
 # --- Activations from a shell, without a terminal.
 export KORVO_DATA=$work/activations
