@@ -100,6 +100,17 @@ class ProgramEntryTest : public ::testing::Test {
   bool KeyFileExists() const {
     return std::filesystem::exists(Folder() / (InstanceFileStem(kSingleInstanceKey) + ".lock"));
   }
+  // A socket at the key's address that listens but is no activation listener: the test plays the owner.
+  int ListenAtTheKey() const {
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = Folder() / (InstanceFileStem(kSingleInstanceKey) + ".sock");
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    EXPECT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    EXPECT_EQ(::listen(listening, 8), 0);
+    return listening;
+  }
 
   std::filesystem::path root_;
   std::optional<Machine> machine_;
@@ -278,13 +289,8 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
     // An owner that holds the key and a socket but never accepts: the message sits in its backlog.
     auto ownership = KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey);
     ASSERT_TRUE(ownership);
-    const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const auto path = Folder() / (InstanceFileStem(kSingleInstanceKey) + ".sock");
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::listen(silent, 8), 0);
+    const int silent = ListenAtTheKey();
+    ASSERT_FALSE(HasFailure());
 
     auto clock = std::make_shared<ManualClock>();
     ScopedClock scopedClock(clock);
@@ -348,13 +354,8 @@ TEST_F(ProgramEntryTest, AnOwnerThatEndsWithoutAnsweringLeavesTheKeyToTheLaunch)
     // An owner that reads the message and ends before it answers: it took nothing.
     auto ownership = KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey);
     ASSERT_TRUE(ownership);
-    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const auto path = Folder() / (InstanceFileStem(kSingleInstanceKey) + ".sock");
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::listen(listening, 8), 0);
+    const int listening = ListenAtTheKey();
+    ASSERT_FALSE(HasFailure());
     std::thread owner([&] {
       const int connection = ::accept(listening, nullptr, nullptr);
       std::uint8_t header[4];
