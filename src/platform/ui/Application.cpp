@@ -104,11 +104,11 @@ class UserCloseRequests {
   }
 
   void Post(std::wstring source, bool bySignal) {
-    const bool queued = queue_->TryEnqueue([source = std::move(source), bySignal, terminal = terminal_, queue = queue_] {
+    const bool queued = queue_->TryEnqueue([source = std::move(source), bySignal, terminal = terminal_] {
       RequestMainWindowClose(source);
-      // A signal is answered once its close has an outcome: while the question it raised (the quit
-      // guard's) is open, a second signal ends the process, as a second Ctrl-C does in any program.
-      if (bySignal) AfterOpenQuestions(terminal, queue, [] { CloseSignalAnswered(); }, [] { CloseSignalAnswered(); });
+      // A signal is answered once the question that its close raised (the quit guard's) is answered:
+      // a second signal while it is open ends the process, as a second Ctrl-C does in any program.
+      if (bySignal) terminal->WhenNoQuestionOpen([] { CloseSignalAnswered(); });
     });
     if (!queued && bySignal) CloseSignalAnswered();  // the loop is ending anyway
   }
