@@ -227,6 +227,7 @@ TEST_F(TerminalTest, ACloseThatIsNoSignalAsksOnceMoreWhileAQuestionIsOpen) {
   EXPECT_EQ(count(screen, "choose 1-2"), 1u) << screen;
   EXPECT_EQ(screen.find("stays open"), std::string::npos) << screen;
   Type("2\n");  // don't quit: the second close's question comes next
+  ASSERT_TRUE(ReadUntil(master_, screen, "answered on the terminal: [2]")) << screen;
   ASSERT_TRUE(ReadUntil(master_, screen, "choose 1-2", screen.find("answered on the terminal: [2]"))) << screen;
   Type("2\n");
   while (count(screen, stays) < 2) ASSERT_TRUE(ReadUntil(master_, screen, stays, screen.rfind(stays) + 1)) << screen;

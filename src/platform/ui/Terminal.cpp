@@ -25,15 +25,12 @@ std::shared_ptr<Terminal>* g_current = nullptr;  // guarded by g_currentMutex; n
 // error is that terminal already, or there is none.
 int PromptOutput() {
   if (::isatty(0) != 1) return -1;
-  const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return -1;
-  struct stat terminal {}, error {};
-  if (::fstat(tty, &terminal) == 0 && ::fstat(2, &error) == 0 && S_ISCHR(error.st_mode) &&
-      error.st_rdev == terminal.st_rdev) {
-    ::close(tty);
+  struct stat input {}, error {};
+  if (::fstat(0, &input) != 0 || (::fstat(2, &error) == 0 && S_ISCHR(error.st_mode) && error.st_rdev == input.st_rdev))
     return -1;
-  }
-  return tty;
+  // The terminal that the answers are read from (the controlling one, /dev/tty, when it has no name).
+  const char* name = ::ttyname(0);
+  return ::open(name != nullptr ? name : "/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
 std::shared_ptr<Terminal> MakeStandardTerminal() {
