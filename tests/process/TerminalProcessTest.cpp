@@ -149,6 +149,18 @@ TEST_F(TerminalTest, AHangUpWhileTheLicenceQuestionWaitsIsANormalEnd) {
   }
 }
 
+TEST_F(TerminalTest, CtrlCWhileTheLicenceQuestionWaitsClosesItAndEnds) {
+  Start(false);
+  std::string screen;
+  ASSERT_TRUE(ReadUntil(master_, screen, "choose 1-2")) << screen;
+  ::kill(pid_, SIGINT);
+  ASSERT_TRUE(ReadUntil(master_, screen, "the program is ending: \"License Agreement\" closed without an answer")) << screen;
+  EXPECT_EQ(WaitChild(pid_), 0);
+  pid_ = -1;
+  terminal_process_test::Drain(master_, screen);
+  EXPECT_LT(screen.find("close requested (Ctrl-C), no window is shown: exiting"), screen.find("closed without an answer"));
+}
+
 TEST_F(TerminalTest, AQuestionReadFromTheTerminalIsShownThereWhenStandardErrorGoesElsewhere) {
   Start(true);
   std::string screen, log;
