@@ -10,6 +10,10 @@ if [[ ${1:-} == -h || ${1:-} == --help ]]; then
   sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
+if [[ $# -gt 0 ]]; then
+  echo "bench/launch.sh: takes no arguments, not $1 (--help says what it does)" >&2
+  exit 2
+fi
 scripts/deps.sh bench
 cmake --preset default -DKORVO_BUILD_BENCH=ON >/dev/null
 cmake --build --preset default --target LaunchBench IdleOwnerBench SecondLaunchBench >/dev/null

@@ -1,22 +1,53 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in the asan tree (clang: AddressSanitizer + UndefinedBehaviorSanitizer +
 # libFuzzer) and runs each for the given number of seconds (default 10) on a copy of its corpus, so the
-# kept corpus only grows by what is copied back on purpose. Usage: scripts/fuzz.sh [seconds] [target ...]
+# kept corpus only grows by what is copied back on purpose. Usage: scripts/fuzz.sh [-j N] [seconds] [target ...]
+# (no target: all of them). The build runs N jobs: -j N, else CMAKE_BUILD_PARALLEL_LEVEL, else one per processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ ${1:-} == -h || ${1:-} == --help ]]; then
-  sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
-  exit 0
+usage="scripts/fuzz.sh [-j N] [seconds] [target ...]"
+refuse() {
+  echo "scripts/fuzz.sh: $1 (usage: $usage)" >&2
+  exit 2
+}
+# A whole number from 1 up to limit, written without sign or leading zero.
+counts() { [[ $1 =~ ^[1-9][0-9]{0,8}$ ]] && (($1 <= $2)); }
+
+# Everything is checked before anything is installed or built.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-}
+[[ -z $jobs ]] || counts "$jobs" 1024 || refuse "CMAKE_BUILD_PARALLEL_LEVEL=$jobs is not a number of jobs (1 to 1024)"
+words=()
+while (($# > 0)); do
+  case $1 in
+    -h | --help)
+      sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0 ;;
+    -j) (($# >= 2)) || refuse "-j needs a number of jobs"
+        jobs=$2; shift 2
+        counts "$jobs" 1024 || refuse "-j $jobs is not a number of jobs (1 to 1024)" ;;
+    --) shift; words+=("$@"); break ;;
+    -*) refuse "unknown option $1" ;;
+    *) words+=("$1"); shift ;;
+  esac
+done
+jobs=${jobs:-$(nproc)}
+seconds=10
+if ((${#words[@]} > 0)) && [[ ${words[0]} =~ ^[0-9]+$ ]]; then
+  counts "${words[0]}" 86400 || refuse "${words[0]} is not a number of seconds (1 to 86400)"
+  seconds=${words[0]}
+  words=("${words[@]:1}")
 fi
+known=($(sed -n 's/^korvo_add_fuzzer(\([a-z_0-9]*\) .*/\1/p' fuzz/CMakeLists.txt))
+for t in "${words[@]}"; do
+  [[ ! $t =~ ^[0-9]+$ ]] || refuse "the seconds ($t) come before the targets"
+  [[ " ${known[*]} " == *" $t "* ]] || refuse "no fuzz target \"$t\" (targets: ${known[*]})"
+done
+targets=("${words[@]}")
+((${#targets[@]} > 0)) || targets=("${known[@]}")
+
 scripts/deps.sh fuzz
-seconds=${1:-10}
-shift || true
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target fuzzers -j "$(nproc)"
-targets=("$@")
-if ((${#targets[@]} == 0)); then
-  for f in build/asan/fuzz/*_fuzzer; do targets+=("$(basename "$f" _fuzzer)"); done
-fi
+cmake --build --preset asan --target fuzzers -j "$jobs"
 for t in "${targets[@]}"; do
   work=$(mktemp -d)
   cp -r fuzz/corpus/"$t"/. "$work"/ 2>/dev/null || true

@@ -2,18 +2,30 @@
 # Installs what is missing, then builds and runs every test: the default build (build/default, g++), the
 # AddressSanitizer + UndefinedBehaviorSanitizer build with the fuzz targets (build/asan, clang), the
 # concurrency tests under ThreadSanitizer (build/tsan, clang), and each fuzz target for a few seconds.
+# Usage: scripts/test.sh [-j N]. The builds and the tests run N jobs at a time: -j N, else
+# CMAKE_BUILD_PARALLEL_LEVEL, else one per processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ ${1:-} == -h || ${1:-} == --help ]]; then
-  sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
-  exit 0
-fi
-if [[ $# -gt 0 ]]; then
-  echo "scripts/test.sh: takes no arguments (--help says what it does)" >&2
+refuse() {
+  echo "scripts/test.sh: $1 (usage: scripts/test.sh [-j N])" >&2
   exit 2
-fi
+}
+counts() { [[ $1 =~ ^[1-9][0-9]{0,3}$ ]] && (($1 <= 1024)); }
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-}
+[[ -z $jobs ]] || counts "$jobs" || refuse "CMAKE_BUILD_PARALLEL_LEVEL=$jobs is not a number of jobs (1 to 1024)"
+while (($# > 0)); do
+  case $1 in
+    -h | --help)
+      sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0 ;;
+    -j) (($# >= 2)) || refuse "-j needs a number of jobs"
+        jobs=$2; shift 2
+        counts "$jobs" || refuse "-j $jobs is not a number of jobs (1 to 1024)" ;;
+    *) refuse "unknown argument $1" ;;
+  esac
+done
+jobs=${jobs:-$(nproc)}
 scripts/deps.sh test
-jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
@@ -30,5 +42,5 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target concurrency_tests
 ctest --preset tsan -j "$jobs"
 echo "== fuzz targets, a few seconds each"
-scripts/fuzz.sh 3
+scripts/fuzz.sh -j "$jobs" 3
 echo "== all tests passed"

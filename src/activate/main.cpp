@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   app.add_option("--protocol", r.protocol, "A deep link (kind 4, Protocol), as in korvo://title/42")->type_name("URI");
   app.add_option("--file", r.file,
                  "Opened files (kind 3, File): the verb (open, play, ...), then the files, which are made absolute")
-      ->type_name("VERB PATH...")
+      ->type_name("VERB PATH")
       ->expected(1, CLI::detail::expected_max_vector_size);
   app.add_option("--toast", r.toast,
                  "A clicked toast notification (kind 1010, ToastNotification): its argument text, as in "
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   app.add_option("--kind", r.kind,
                  "Any other kind by number, without data (1 Search, 2 ShareTarget, ...); 0, 3, 4 and 1010 carry "
                  "data and have their own options")
-      ->type_name("N");
+      ->type_name("NUMBER");
 
   int exitCode = 0;
   if (!korvo_tools::ParseCommandLine(app, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,

@@ -310,6 +310,36 @@ TEST_F(ShutdownCoordinatorTest, EachReasonAsksWithItsOwnKeysAndOnlyACancellableA
   }
 }
 
+TEST_F(ShutdownCoordinatorTest, ARequestDeclinedAfterConfirmedDownloadsForgetsTheConfirmation) {
+  activities_->Set({{BlockingReason::eConverting, true}});
+  activities_->Downloads(true);
+  MakeWindow();
+  UserCloses();
+  Answer(0, 1);  // the import: quit
+  Answer(1, 1);  // the downloads: quit; the import is still listed, so the second close asks again
+  EXPECT_FALSE(Closed());
+  ASSERT_EQ(Asked().size(), 3u);
+  Answer(2, 0);  // the import: don't quit
+  activities_->Clear();
+  // Every request starts unconfirmed: the next close asks for the downloads again.
+  EXPECT_TRUE(ui_.Run([this] { return coordinator_->IsQuitBlocked(); }));
+  UserCloses();
+  ASSERT_EQ(Asked().size(), 4u);
+  EXPECT_EQ(Asked()[3].title, L"Downloads are in progress");
+}
+
+TEST_F(ShutdownCoordinatorTest, OnlyThePrimaryButtonIsQuit) {
+  activities_->Set({{BlockingReason::eConverting, true}});
+  MakeWindow();
+  const std::int32_t buttons[] = {0, 2, 3};
+  for (std::size_t i = 0; i < std::size(buttons); ++i) {
+    UserCloses();
+    Answer(i, buttons[i]);
+    EXPECT_FALSE(Closed()) << buttons[i];
+  }
+  EXPECT_EQ(Asked().size(), std::size(buttons)) << "an answer other than Quit went on to close";
+}
+
 TEST_F(ShutdownCoordinatorTest, DecliningTheFirstActivityAsksNothingMore) {
   activities_->Set({{BlockingReason::eConverting, true}, {BlockingReason::eCDBurning, true}});
   activities_->Downloads(true);

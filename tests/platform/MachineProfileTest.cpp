@@ -97,12 +97,20 @@ TEST(MachineProfile, AMalformedFileIsPlacedOnceAndItsBytesAreNeverCopiedRaw) {
   }
 }
 
-TEST(MachineProfile, AMissingFileIsNamed) {
-  try {
-    LoadMachineProfile("/nonexistent/korvo/machine.json");
-    FAIL();
-  } catch (const ProfileError& e) {
-    EXPECT_STREQ(e.what(), "machine profile /nonexistent/korvo/machine.json: cannot be read: expected a readable JSON file");
+TEST(MachineProfile, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "folder.json");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/nonexistent/korvo/machine.json", "No such file or directory"},
+      {(dir.Path() / "folder.json").string(), "Is a directory"},
+  };
+  for (const auto& [file, reason] : cases) {
+    try {
+      LoadMachineProfile(file);
+      ADD_FAILURE() << file;
+    } catch (const ProfileError& e) {
+      EXPECT_EQ(std::string(e.what()), "machine profile " + file + ": cannot be read: " + reason);
+    }
   }
 }
 

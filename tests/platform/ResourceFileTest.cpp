@@ -67,7 +67,7 @@ TEST(ResourceFile, AMissingFileIsNamed) {
     LoadPackageResourcesFile("/nonexistent/korvo/resources.json");
     FAIL();
   } catch (const ResourceFileError& e) {
-    EXPECT_STREQ(e.what(), "resource file /nonexistent/korvo/resources.json: cannot be read: expected a readable JSON file");
+    EXPECT_STREQ(e.what(), "resource file /nonexistent/korvo/resources.json: cannot be read: No such file or directory");
   }
 }
 

@@ -55,21 +55,28 @@ TEST_F(KorvoProcessTest, SeparateDataRootsAreSeparateInstances) {
   EXPECT_EQ(second->Err().find("korvo://first"), std::string::npos);
 }
 
-TEST_F(KorvoProcessTest, TheDataRootFollowsTheXdgRulesAndIsNeverASharedFolder) {
+TEST_F(KorvoProcessTest, TheDataRootIsAnAbsoluteFolderAndNeverASharedOne) {
   const std::string home = (root_ / "home").string();
   const std::string noDataFolder =
       "korvo: no folder for the program's data: set KORVO_DATA, XDG_DATA_HOME (an absolute path) or HOME\n";
-  // A relative XDG_DATA_HOME is ignored: HOME decides.
-  auto owner = StartOwner({{"KORVO_DATA", ""}, {"XDG_DATA_HOME", "relative/data"}, {"HOME", home}});
+  auto owner = StartOwner({{"KORVO_DATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", home}});
   owner->Signal(SIGTERM);
   EXPECT_EQ(owner->Wait(), 0);
   EXPECT_TRUE(std::filesystem::exists(root_ / "home" / ".local" / "share" / "korvo" / "Packages"));
-  EXPECT_FALSE(std::filesystem::exists("relative/data"));
 
-  for (const char* xdg : {"", "relative/data"}) {
-    auto run = Korvo({}, {{"KORVO_DATA", ""}, {"XDG_DATA_HOME", xdg}, {"HOME", ""}});
-    EXPECT_EQ(run->Wait(), 78) << xdg;
-    EXPECT_EQ(run->Err(), noDataFolder);
+  // A relative folder would depend on where the program starts: refused, whichever variable holds it.
+  const std::map<std::string, std::string> refused[] = {
+      {{"KORVO_DATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", ""}},
+      {{"KORVO_DATA", "relative/data"}, {"HOME", home}},
+      {{"KORVO_DATA", ""}, {"XDG_DATA_HOME", "relative/data"}, {"HOME", home}},
+  };
+  const std::string lines[] = {noDataFolder, "korvo: KORVO_DATA must be an absolute path, not \"relative/data\"\n",
+                               "korvo: XDG_DATA_HOME must be an absolute path, not \"relative/data\"\n"};
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    auto run = Korvo({}, refused[i]);
+    EXPECT_EQ(run->Wait(), 78) << i;
+    EXPECT_EQ(run->Err(), lines[i]);
     EXPECT_EQ(run->Out(), "");
   }
+  EXPECT_FALSE(std::filesystem::exists("relative/data"));
 }

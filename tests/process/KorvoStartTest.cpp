@@ -105,7 +105,7 @@ TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
   for (int i = 0; i < 65000; ++i) deepTree += R"({"a":)";
   deepTree += "\"x\"" + std::string(65000, '}') + "}}";
   const Case cases[] = {
-      {"missing profile", nullptr, nullptr, "m.json: cannot be read: expected a readable JSON file"},
+      {"missing profile", nullptr, nullptr, "m.json: cannot be read: No such file or directory"},
       // These once aborted (exit 134) or crashed with nothing printed.
       {"number beyond a double in profile", R"({"os": {"major": 1e400}})", nullptr,
        "m.json: at line 1, column 18: expected a number of finite size, found 1e400"},
@@ -117,7 +117,7 @@ TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
       {"wrong type in profile", R"({"os": {"build": "22631"}})", nullptr,
        "m.json: at /os/build: expected an unsigned 32-bit number, found string \"22631\""},
       {"missing resource file", R"({"resourcesFile": "absent.json"})", nullptr,
-       "absent.json: cannot be read: expected a readable JSON file"},
+       "absent.json: cannot be read: No such file or directory"},
       {"malformed resource file", R"({"resourcesFile": "r.json"})", "{\"maps\": [",
        "r.json: at line 1, column 11: expected well-formed JSON"},
       {"wrong type in resource file", R"({"resourcesFile": "r.json"})",

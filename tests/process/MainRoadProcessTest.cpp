@@ -223,6 +223,8 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
       declined->Signal(SIGINT);
       EXPECT_TRUE(declined->WaitForErrTimes("WindowClosing cancelled", attempt)) << declined->Err();
       EXPECT_TRUE(declined->WaitForErrTimes("DialogPresenter: answered", attempt)) << declined->Err();
+      // Told once the answer is known; from then on the signal is answered and the next one asks again.
+      EXPECT_TRUE(declined->WaitForErrTimes("stays open (the close was cancelled)", attempt)) << declined->Err();
     }
     EXPECT_EQ(declined->Wait(std::chrono::seconds(0)), -1);
     EXPECT_FALSE(Settings().contains("InitialWindowState"));

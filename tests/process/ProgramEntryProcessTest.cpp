@@ -194,20 +194,28 @@ TEST_F(KorvoProcessTest, AConnectionFromAnotherUserIsRefused) {
 }
 
 TEST_F(KorvoProcessTest, TheLauncherRefusesWhatIsNotAnActivation) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--protocol", "no scheme"}, {"--kind", "4"}, {"--kind", "x"}, {"--toast"}, {"--bogus"},
-           {"--protocol", "korvo://x", "--toast", "y"}, {"--protocol", "korvo://x", "extra"}}) {
+  // One line that says, in the launcher's own words, what was wrong and where the help is.
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "give exactly one of --protocol, --file, --toast and --kind"},
+      {{"--protocol", "no scheme"}, "--protocol needs a URI with a scheme, as in korvo://..."},
+      {{"--kind", "4"}, "kind 4 carries data: use its own option"},
+      {{"--kind", "x"}, "--kind expects NUMBER, not \"x\""},
+      {{"--toast"}, "--toast needs ARGUMENT"},
+      {{"--file"}, "--file needs VERB PATH"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--protocol", "korvo://x", "--protocol", "korvo://y"}, "--protocol is given more than once"},
+      {{"--protocol", "korvo://x", "--toast", "y"}, "give exactly one of --protocol, --file, --toast and --kind"},
+      {{"--protocol", "korvo://x", "extra"}, "unexpected argument extra"},
+  };
+  for (const auto& [args, text] : cases) {
     auto run = Activate(args);
-    EXPECT_EQ(run->Wait(), 2);
-    // One line that says what was wrong and where the help is.
-    const std::string err = run->Err();
-    EXPECT_TRUE(err.starts_with("korvo-activate: ")) << err;
-    EXPECT_TRUE(err.ends_with("(korvo-activate --help shows the usage)\n")) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(run->Wait(), 2) << text;
+    EXPECT_EQ(run->Err(), "korvo-activate: " + text + " (korvo-activate --help shows the usage)\n");
   }
   auto help = Activate({"--help"});
   EXPECT_EQ(help->Wait(), 0);
   EXPECT_NE(help->Out().find("--protocol URI"), std::string::npos) << help->Out();
+  EXPECT_NE(help->Out().find("--file VERB PATH ..."), std::string::npos) << help->Out();
 
   // A kind near 2^64 once wrapped to -1 and started an owner.
   for (const char* description : {R"({"kind":4})", R"({"kind":18446744073709551615})"}) {

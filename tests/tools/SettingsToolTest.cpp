@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/runtime/PropertyValue.h"
@@ -52,9 +53,52 @@ TEST(SettingsTool, RemovesValuesAndContainers) {
 
 TEST(SettingsTool, AnotherPackageFamilyHasItsOwnSettings) {
   testing_support::TempDataRoot root;
-  Tool({"--package", "ZelvinInc.Pellund_q8fw2lmk7rd3x", "write", "k", "Boolean", "false"});
-  EXPECT_EQ(Tool({"--package", "ZelvinInc.Pellund_q8fw2lmk7rd3x", "read", "k"}).out, "false\n");
+  const std::string other = "ZelvinInc.Pellund_q8fw2lmk7rd3x";
+  EXPECT_EQ(Tool({"--package", other, "write", "--create-package", "k", "Boolean", "false"}).code, 0);
+  // Prepared once, the family is known from then on.
+  EXPECT_EQ(Tool({"--package", other, "read", "k"}).out, "false\n");
+  EXPECT_EQ(Tool({"--package", other, "list"}).out, "k\tBoolean\tfalse\n");
   EXPECT_EQ(Tool({"read", "k"}).code, 1);
+  // The machine's own package needs no preparing.
+  EXPECT_EQ(Tool({"--package", "ZelvinInc.KorvoWin_h3r5tz0kq7vsc", "write", "j", "Int32", "1"}).code, 0);
+  EXPECT_EQ(Tool({"read", "j"}).out, "1\n");
+}
+
+TEST(SettingsTool, UsageErrorsAreInTheToolsOwnWords) {
+  testing_support::TempDataRoot root;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus", "list"}, "unknown option --bogus"},
+      {{"list", "--bogus"}, "unknown option --bogus"},
+      {{"list", "a", "b"}, "unexpected argument a"},
+      {{"--container"}, "--container needs NAME"},
+      {{"read"}, "read needs KEY"},
+      {{"write", "k"}, "write needs KEY TYPE VALUE"},
+      {{"write", "-k", "String", "x"},
+       "write needs KEY TYPE VALUE; a word that begins with '-' follows \"--\", as in: write -- -k ..."},
+  };
+  for (const auto& [args, text] : cases) {
+    const Result r = Tool(args);
+    EXPECT_EQ(r.code, 2) << text;
+    EXPECT_EQ(r.err, "korvo-settings: " + text + " (korvo-settings --help shows the usage)\n");
+  }
+  EXPECT_EQ(Tool({"write", "--", "-k", "String", "x"}).code, 0);
+}
+
+TEST(SettingsTool, AFamilyTheMachineDoesNotHaveIsOneLineAndNothingIsMade) {
+  testing_support::TempDataRoot root;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"list"}, {"read", "k"}, {"write", "k", "Int32", "1"}, {"remove", "k"}, {"jump-list"}}) {
+    std::vector<std::string> args{"--package", "ZelvinInc.Nosuch_q8fw2lmk7rd3x"};
+    args.insert(args.end(), command.begin(), command.end());
+    const Result r = Tool(args);
+    EXPECT_EQ(r.code, 1) << command.front();
+    EXPECT_EQ(r.err,
+              "korvo-settings: no package family ZelvinInc.Nosuch_q8fw2lmk7rd3x on this machine (it has "
+              "ZelvinInc.KorvoWin_h3r5tz0kq7vsc; write --create-package makes a new one)\n")
+        << command.front();
+    EXPECT_EQ(r.out, "") << command.front();
+  }
+  EXPECT_FALSE(std::filesystem::exists(root.Path() / "Packages" / "ZelvinInc.Nosuch_q8fw2lmk7rd3x"));
 }
 
 TEST(SettingsTool, MistakesGiveAClearLineAndAnExitCode) {

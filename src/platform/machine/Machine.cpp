@@ -35,9 +35,19 @@ std::filesystem::path DataRoot() {
   const char* data = std::getenv("KORVO_DATA");
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
+  // A relative folder would depend on where each program starts: two launches from different folders
+  // would keep different settings and never find each other's running instance. Neither variable is
+  // ignored silently either, which would put the data where nobody asked: a relative one is refused.
+  const auto requireAbsolute = [](const char* name, const char* value) {
+    if (value[0] != '/')
+      throw HResultError(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                         FromUtf8(std::string(name) + " must be an absolute path, not \"" + value + "\""));
+  };
   if (data != nullptr && *data != '\0') {
+    requireAbsolute("KORVO_DATA", data);
     root = data;
-  } else if (xdg != nullptr && xdg[0] == '/') {  // a relative one is invalid and ignored (XDG base directories)
+  } else if (xdg != nullptr && *xdg != '\0') {
+    requireAbsolute("XDG_DATA_HOME", xdg);
     root = std::filesystem::path(xdg) / "korvo";
   } else if (home != nullptr && *home != '\0') {
     root = std::filesystem::path(home) / ".local" / "share" / "korvo";

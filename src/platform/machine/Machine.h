@@ -196,9 +196,10 @@ class ScopedMachine {
 // with display name "Korvo", WebView2 and the Media Feature Pack present, no older media product.
 Machine DefaultMachine();
 
-// The folder for settings, program data, sockets and logs: KORVO_DATA, else $XDG_DATA_HOME/korvo (when
-// absolute), else ~/.local/share/korvo. Created on first use. Without any of them, throws
-// HResultError(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) with a message that says what to set.
+// The folder for settings, program data, sockets and logs: KORVO_DATA, else $XDG_DATA_HOME/korvo, else
+// ~/.local/share/korvo. Created on first use. Without any of them, or with a relative KORVO_DATA or
+// XDG_DATA_HOME, throws HResultError(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) with a message that says
+// what to set.
 std::filesystem::path DataRoot();
 
 }  // namespace pal

@@ -510,9 +510,9 @@ Machine ParseMachineProfile(std::string_view text, const std::string& fileName, 
 }
 
 Machine LoadMachineProfile(const std::filesystem::path& file) {
-  std::string expected;
-  const auto text = ReadJsonFile(file, &expected);
-  if (!text) throw ProfileError(fmt::format("machine profile {}: cannot be read: expected {}", file.string(), expected));
+  std::string problem;
+  const auto text = ReadJsonFile(file, &problem);
+  if (!text) throw ProfileError(fmt::format("machine profile {}: cannot be read: {}", file.string(), problem));
   return ParseMachineProfile(*text, file.string(), file.parent_path());
 }
 

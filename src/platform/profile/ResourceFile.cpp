@@ -122,9 +122,9 @@ PackageResources ParsePackageResources(std::string_view text, const std::string&
 }
 
 PackageResources LoadPackageResourcesFile(const std::filesystem::path& file) {
-  std::string expected;
-  const auto text = ReadJsonFile(file, &expected);
-  if (!text) throw ResourceFileError(fmt::format("resource file {}: cannot be read: expected {}", file.string(), expected));
+  std::string problem;
+  const auto text = ReadJsonFile(file, &problem);
+  if (!text) throw ResourceFileError(fmt::format("resource file {}: cannot be read: {}", file.string(), problem));
   return ParsePackageResources(*text, file.string());
 }
 

@@ -1,5 +1,11 @@
 #include "platform/runtime/JsonInput.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -290,22 +296,31 @@ nlohmann::ordered_json ParseJsonInput(std::string_view text) {
                        fmt::format("well-formed JSON ({})", ParserWords(builder.ErrorText(), builder.ErrorToken())));
 }
 
-std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::string* expected) {
-  std::ifstream in(file, std::ios::binary);
+std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::string* problem) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *problem = std::strerror(errno);
+    return std::nullopt;
+  }
   std::string text;
   char chunk[65536];
-  while (in) {
-    in.read(chunk, sizeof chunk);
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *problem = std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
     if (text.size() > kMaxJsonFileBytes) {
-      *expected = fmt::format("a JSON file of at most {} bytes", kMaxJsonFileBytes);
+      *problem = fmt::format("expected a JSON file of at most {} bytes", kMaxJsonFileBytes);
+      ::close(fd);
       return std::nullopt;
     }
   }
-  if (!in.eof()) {
-    *expected = "a readable JSON file";
-    return std::nullopt;
-  }
+  ::close(fd);
   return text;
 }
 

@@ -43,8 +43,8 @@ nlohmann::ordered_json ParseJsonInput(std::string_view text);
 constexpr std::size_t kMaxJsonFileBytes = 16 * 1024 * 1024;
 
 // The contents of a JSON file of at most kMaxJsonFileBytes (also a pipe, read to its end); nothing
-// when it cannot be read, with what was expected of it in *expected.
-std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::string* expected);
+// when it cannot be read, with why in *problem (the system's reason, or the bound it passes).
+std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::string* problem);
 
 // Bytes quoted in an error line: control characters and bytes that are not UTF-8 escaped ("\u000A",
 // "\xC3"), and cut after about maxBytes with "...".

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -26,6 +27,8 @@ Application* g_application = nullptr;             // guarded by g_mutex
 // Never destroyed: the application object lives until the process ends, past every static destructor.
 std::shared_ptr<Application>& g_held = *new std::shared_ptr<Application>;  // guarded by g_mutex
 std::shared_ptr<DispatcherQueue> g_uiQueue;       // guarded by g_mutex
+// Lines typed on the terminal are read as words (while an application runs).
+std::atomic<bool> g_readingWords{false};
 
 // ---- close requests from the user -----------------------------------------------------------------
 
@@ -56,8 +59,8 @@ class UserCloseRequests {
     if (CloseSignalFd() >= 0 && ::pipe2(stopPipe_, O_CLOEXEC) == 0) watcher_ = std::thread([this] { Watch(); });
     for (const wchar_t* word : kCloseWords) {
       TerminalWords::Add(word, std::wstring(word) + L": close the main window (without one: exit)",
-                         [this, word](const std::wstring&) {
-                           Post(L"\"" + std::wstring(word) + L"\" typed on the terminal", false);
+                         [this, word](const std::wstring&, std::wstring_view origin) {
+                           Post(L"\"" + std::wstring(word) + L"\" " + std::wstring(origin), false);
                            return MakeCompletedAction();
                          });
     }
@@ -66,9 +69,11 @@ class UserCloseRequests {
         queue_->TryEnqueue(
             [terminal = terminal_] { terminal->PrintLine(CloseHint() + L" (\"help\" lists every word)"); });
     });
+    g_readingWords = true;
   }
 
   ~UserCloseRequests() {
+    g_readingWords = false;
     terminal_->SetLineHandler(nullptr);
     for (const wchar_t* word : kCloseWords) TerminalWords::Remove(word);
     if (watcher_.joinable()) {
@@ -99,9 +104,11 @@ class UserCloseRequests {
   }
 
   void Post(std::wstring source, bool bySignal) {
-    const bool queued = queue_->TryEnqueue([source = std::move(source), bySignal] {
-      if (bySignal) CloseSignalAnswered();
+    const bool queued = queue_->TryEnqueue([source = std::move(source), bySignal, terminal = terminal_] {
       RequestMainWindowClose(source);
+      // A signal is answered once the question that its close raised (the quit guard's) is answered:
+      // a second signal while it is open ends the process, as a second Ctrl-C does in any program.
+      if (bySignal) terminal->WhenNoQuestionOpen([] { CloseSignalAnswered(); });
     });
     if (!queued && bySignal) CloseSignalAnswered();  // the loop is ending anyway
   }
@@ -118,6 +125,13 @@ class UserCloseRequests {
 namespace detail {
 void LastWindowClosed() {
   if (auto app = Application::Current()) app->Exit();
+}
+
+void WindowActivated() {
+  // Once, when the first window appears: a person at the terminal learns what the program waits for.
+  static std::atomic<bool> told{false};
+  if (!g_readingWords || !Terminal::Current()->IsInteractive() || told.exchange(true)) return;
+  Terminal::Current()->PrintLine(L"type \"help\" for the words; \"close\" or Ctrl-C quits");
 }
 }  // namespace detail
 
@@ -172,10 +186,20 @@ void RequestMainWindowClose(std::wstring_view source) {
     return;
   }
   terminal->PrintLine(L"close requested (" + std::wstring(source) + L"), no window is shown: exiting");
-  if (auto app = Application::Current())
-    app->Exit();
-  else if (auto queue = ApplicationDispatcherQueue())
-    queue->EnqueueEventLoopExit();
+  const auto exit = [] {
+    if (auto app = Application::Current())
+      app->Exit();
+    else if (auto queue = ApplicationDispatcherQueue())
+      queue->EnqueueEventLoopExit();
+  };
+  // A question open without a window (a start-up dialog) is closed as the program ends, and the program
+  // ends once it has taken that answer: dropped unrun at the exit, the waiting code would never resume.
+  terminal->DismissOpenQuestions(L"the program is ending");
+  const auto queue = ApplicationDispatcherQueue();
+  if (queue && queue->HasThreadAccess())
+    AfterOpenQuestions(terminal, queue, exit, exit);
+  else
+    exit();
 }
 
 void Application::Start(InitializationCallback callback) {

@@ -88,8 +88,9 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
 std::shared_ptr<DispatcherQueue> ApplicationDispatcherQueue();
 
 // What a close request from the user does on the UI thread: the oldest shown open window is asked to
-// close; without one, the application exits. Application::Start routes Ctrl-C, SIGTERM, SIGHUP and the
-// terminal's "close" here; tests may call it on the UI thread.
+// close; without one, the questions open on the terminal are closed without an answer and the
+// application exits once the program has taken those answers. Application::Start routes Ctrl-C,
+// SIGTERM, SIGHUP and the terminal's "close" here; tests may call it on the UI thread.
 void RequestMainWindowClose(std::wstring_view source);
 
 }  // namespace pal

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,11 +20,34 @@ namespace {
 std::mutex g_currentMutex;
 std::shared_ptr<Terminal>* g_current = nullptr;  // guarded by g_currentMutex; never destroyed
 
+// The terminal that a question read from standard input is shown on, when standard error goes elsewhere
+// (korvo 2>file): a person must see what they answer, as with any program's prompt. -1 when standard
+// error is that terminal already, or there is none.
+int PromptOutput() {
+  if (::isatty(0) != 1) return -1;
+  struct stat input {}, error {};
+  if (::fstat(0, &input) != 0 || (::fstat(2, &error) == 0 && S_ISCHR(error.st_mode) && error.st_rdev == input.st_rdev))
+    return -1;
+  // The terminal that the answers are read from (the controlling one, /dev/tty, when it has no name).
+  const char* name = ::ttyname(0);
+  return ::open(name != nullptr ? name : "/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
 std::shared_ptr<Terminal> MakeStandardTerminal() {
   // The standard terminal lives until the process ends: its reader may be blocked in a read at exit.
   // It prints on standard error, with every other line of the program, so that 2>file keeps them in order.
-  static Terminal* standard = new Terminal({0, 2, ::isatty(0) == 1});
+  static Terminal* standard = new Terminal({0, 2, ::isatty(0) == 1, PromptOutput()});
   return std::shared_ptr<Terminal>(standard, [](Terminal*) {});
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a closed output loses the line, never the program
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 std::wstring Trim(std::wstring_view text) {
@@ -87,12 +111,14 @@ Terminal::~Terminal() {
     reader_.join();
   }
   // Questions still open when the terminal goes are answered, so that nobody waits on them.
-  std::deque<Question> open;
+  std::vector<std::pair<Question, int>> open;
   {
     std::lock_guard lock(mutex_);
-    open.swap(questions_);
+    for (auto& q : questions_) open.emplace_back(std::move(q), kDismissed);
+    questions_.clear();
+    delivering_ += open.size();
   }
-  for (auto& q : open) AnswerByPolicy(std::move(q.request), q.answer, L"the terminal was closed");
+  Deliver(std::move(open), L"the terminal was closed");
   for (int fd : stopPipe_)
     if (fd >= 0) ::close(fd);
 }
@@ -102,13 +128,14 @@ void Terminal::PrintLine(std::wstring_view line) {
   bytes += '\n';
   std::lock_guard lock(outputMutex_);
   if (keepTranscript_) transcript_.emplace_back(line);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const auto n = ::write(options_.outputFd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a closed output loses the line, never the program
-    done += static_cast<std::size_t>(n);
-  }
+  WriteAll(options_.outputFd, bytes);
+}
+
+void Terminal::PrintAsked(std::wstring_view line) {
+  PrintLine(line);
+  if (options_.promptFd < 0) return;
+  std::lock_guard lock(outputMutex_);
+  WriteAll(options_.promptFd, ForTerminal(ToUtf8(line)) + '\n');
 }
 
 bool Terminal::IsInteractive() const { return options_.interactive && InForeground(); }
@@ -190,15 +217,16 @@ void Terminal::Record(const DialogRequest& request, int answer, bool byPolicy) {
   dialogs_.push_back({request, answer, byPolicy});
 }
 
-void Terminal::PrintQuestion(const DialogRequest& request) {
-  PrintLine(Heading(request));
+void Terminal::PrintQuestion(const DialogRequest& request, bool asked) {
+  const auto print = [&](std::wstring_view line) { asked ? PrintAsked(line) : PrintLine(line); };
+  print(Heading(request));
   for (std::size_t start = 0; start <= request.message.size();) {
     const auto end = request.message.find(L'\n', start);
-    PrintLine(L"  " + request.message.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+    print(L"  " + request.message.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
     if (end == std::wstring::npos) break;
     start = end + 1;
   }
-  PrintLine(L"  " + ButtonList(request));
+  print(L"  " + ButtonList(request));
 }
 
 void Terminal::AnswerByPolicy(DialogRequest request, const std::function<void(int)>& answer, std::wstring_view why) {
@@ -224,8 +252,8 @@ void Terminal::Submit(DialogRequest request, std::function<void(int)> answer) {
   }
   const bool first = questions_.empty();
   if (first) {
-    PrintQuestion(request);
-    PrintLine(Prompt(request));
+    PrintQuestion(request, true);
+    PrintAsked(Prompt(request));
   }
   questions_.push_back({std::move(request), std::move(answer)});
   EnsureReader();
@@ -330,30 +358,96 @@ void Terminal::OnLine(std::wstring line) {
   const bool valid = front.request.buttons.empty() ||
                      (MatchAnswer(front.request, line, index) && index != kDismissed);
   if (!valid) {
-    PrintLine(L"  \"" + Trim(line) + L"\" is not one of the offered buttons");
-    PrintLine(Prompt(front.request));
+    PrintAsked(L"  \"" + Trim(line) + L"\" is not one of the offered buttons");
+    PrintAsked(Prompt(front.request));
     return;
   }
-  Question answered = std::move(front);
+  std::vector<std::pair<Question, int>> answered;
+  answered.emplace_back(std::move(front), index);
   questions_.pop_front();
-  PrintLine(L"  answered on the terminal: " + AnswerText(answered.request, index));
+  ++delivering_;
+  PrintAsked(L"  answered on the terminal: " + AnswerText(answered.front().first.request, index));
   if (!questions_.empty()) {
-    PrintQuestion(questions_.front().request);
-    PrintLine(Prompt(questions_.front().request));
+    PrintQuestion(questions_.front().request, true);
+    PrintAsked(Prompt(questions_.front().request));
   }
   lock.unlock();
-  Record(answered.request, index, false);
-  answered.answer(index);
+  Deliver(std::move(answered), {});
 }
 
 void Terminal::OnInputClosed() {
-  std::deque<Question> open;
+  std::vector<std::pair<Question, int>> open;
   {
     std::lock_guard lock(mutex_);
     inputClosed_ = true;
-    open.swap(questions_);
+    for (auto& q : questions_) open.emplace_back(std::move(q), kDismissed);
+    questions_.clear();
+    delivering_ += open.size();
   }
-  for (auto& q : open) AnswerByPolicy(std::move(q.request), q.answer, L"the terminal's input is closed");
+  Deliver(std::move(open), L"the terminal's input is closed");
+}
+
+std::size_t Terminal::DismissOpenQuestions(std::wstring_view why) {
+  std::vector<std::pair<Question, int>> open;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& q : questions_) open.emplace_back(std::move(q), kDismissed);
+    questions_.clear();
+    delivering_ += open.size();
+  }
+  const std::size_t count = open.size();
+  for (const auto& [question, index] : open)
+    PrintAsked(L"  " + std::wstring(why) + L": \"" + question.request.title + L"\" closed without an answer");
+  Deliver(std::move(open), {});
+  return count;
+}
+
+bool Terminal::HasOpenQuestion() const {
+  std::lock_guard lock(mutex_);
+  return !questions_.empty() || delivering_ > 0;
+}
+
+void Terminal::WhenNoQuestionOpen(std::function<void()> then) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!questions_.empty() || delivering_ > 0) {
+      noQuestionWaiters_.push_back(std::move(then));
+      return;
+    }
+  }
+  then();
+}
+
+void Terminal::Deliver(std::vector<std::pair<Question, int>> answers, std::wstring_view why) {
+  for (auto& [question, index] : answers) {
+    if (why.empty()) {
+      Record(question.request, index, false);
+      question.answer(index);
+    } else {
+      AnswerByPolicy(std::move(question.request), question.answer, why);
+    }
+  }
+  std::vector<std::function<void()>> waiters;
+  {
+    std::lock_guard lock(mutex_);
+    delivering_ -= answers.size();
+    if (questions_.empty() && delivering_ == 0) waiters.swap(noQuestionWaiters_);
+  }
+  for (auto& then : waiters) then();
+}
+
+void AfterOpenQuestions(const std::shared_ptr<Terminal>& terminal, const std::shared_ptr<DispatcherQueue>& queue,
+                        std::function<void()> then, std::function<void()> refused) {
+  terminal->WhenNoQuestionOpen([terminal, queue, then = std::move(then), refused = std::move(refused)] {
+    // Low priority: behind the work that the answers queued, so that the program has acted on them.
+    const bool queued = queue->TryEnqueue(DispatcherQueuePriority::Low, [terminal, queue, then, refused] {
+      if (terminal->HasOpenQuestion())
+        AfterOpenQuestions(terminal, queue, then, refused);  // the answers asked something more
+      else
+        then();
+    });
+    if (!queued && refused) refused();
+  });
 }
 
 }  // namespace pal

@@ -49,6 +49,9 @@ class Terminal {
     int outputFd = 1;
     // Whether questions are asked on inputFd; false answers them all by the policy.
     bool interactive = false;
+    // Where a question asked on the input is shown besides outputFd (the terminal itself, when the
+    // output goes elsewhere), or -1.
+    int promptFd = -1;
   };
 
   // The process's terminal: standard input and standard error, interactive when standard input is a
@@ -73,6 +76,15 @@ class Terminal {
   // Shows a dialog that offers nothing to choose (one button at most) and closes it with its first button
   // (kDismissed without buttons) at once, without waiting for anyone.
   int Inform(DialogRequest request);
+
+  // Closes the questions open now without an answer (kDismissed), as a close of the program would close
+  // its dialogs; the answers are delivered on the calling thread. Answers how many were closed.
+  std::size_t DismissOpenQuestions(std::wstring_view why);
+  // Whether a question waits for its answer, or its answer is being delivered.
+  bool HasOpenQuestion() const;
+  // Calls then once no question is open and every answer given has been delivered: at once when none
+  // is open, else on the thread that delivers the last answer.
+  void WhenNoQuestionOpen(std::function<void()> then);
 
   // Receives each line typed while no question is open (on the reader thread). Null stops it; when
   // SetLineHandler returns, the previous handler is not running any more (unless the reader itself
@@ -103,7 +115,11 @@ class Terminal {
   void Submit(DialogRequest request, std::function<void(int)> answer);
   void AnswerByPolicy(DialogRequest request, const std::function<void(int)>& answer, std::wstring_view why);
   void Record(const DialogRequest& request, int answer, bool byPolicy);
-  void PrintQuestion(const DialogRequest& request);
+  void PrintQuestion(const DialogRequest& request, bool asked = false);
+  // A line of a question asked on the input: also shown on the prompt output.
+  void PrintAsked(std::wstring_view line);
+  // Delivers answers taken off questions_ (counted in delivering_), then tells who waits for none to be open.
+  void Deliver(std::vector<std::pair<Question, int>> answers, std::wstring_view why);
   bool InForeground() const;
   void EnsureReader();  // mutex_ held
   void ReaderLoop();
@@ -123,9 +139,17 @@ class Terminal {
   std::function<void(std::wstring)> lineHandler_;  // guarded by mutex_
   bool inputClosed_ = false;                     // guarded by mutex_
   bool handlerRunning_ = false;                  // guarded by mutex_
+  std::size_t delivering_ = 0;                   // guarded by mutex_; answers taken off questions_, not yet delivered
+  std::vector<std::function<void()>> noQuestionWaiters_;  // guarded by mutex_
   std::condition_variable handlerDone_;
   std::thread reader_;                           // started under mutex_
 };
+
+// Runs then on the queue once the questions open now are answered and the work that their answers
+// queued there has run (at low priority, behind that work); when the queue refuses it, refused runs
+// instead, on the thread that found the refusal.
+void AfterOpenQuestions(const std::shared_ptr<Terminal>& terminal, const std::shared_ptr<DispatcherQueue>& queue,
+                        std::function<void()> then, std::function<void()> refused = {});
 
 // For tests: installs a terminal for the scope and restores the previous one after it.
 class ScopedTerminal {

@@ -16,7 +16,7 @@ namespace {
 
 struct WordEntry {
   std::wstring usage;
-  TerminalWords::Handler handler;
+  TerminalWords::HandlerWithOrigin handler;
 };
 
 struct WordRegistry {
@@ -46,12 +46,13 @@ void PrintFailure(const std::wstring& word) {
 
 // Runs one word, turning its failure into one printed line. (Written without coroutines: the platform
 // library is also built by clang 14 for the fuzz targets, which cannot compile these coroutines there.)
-IAsyncAction AnswerWord(std::wstring word, const TerminalWords::Handler& handler, const std::wstring& arguments) {
+IAsyncAction AnswerWord(std::wstring word, const TerminalWords::HandlerWithOrigin& handler, const std::wstring& arguments,
+                        std::wstring_view origin) {
   auto [answered, completer] = MakePendingAction();
   auto done = std::make_shared<AsyncCompleter<void>>(std::move(completer));
   IAsyncAction action;
   try {
-    action = handler(arguments);
+    action = handler(arguments, origin);
   } catch (...) {
     PrintFailure(word);
   }
@@ -85,7 +86,7 @@ class StepRun : public std::enable_shared_from_this<StepRun> {
       const std::wstring step = steps_[next_++];
       PrintWordLine(L"> " + step);
       IAsyncAction answered;
-      if (!TerminalWords::Run(step, &answered)) {
+      if (!TerminalWords::Run(step, &answered, TerminalWords::kProfileStep)) {
         PrintWordLine(L"(\"" + TerminalWords::Split(step).first + L"\" is not a known word; \"help\" lists them)");
         continue;
       }
@@ -116,6 +117,11 @@ class StepRun : public std::enable_shared_from_this<StepRun> {
 }  // namespace
 
 void TerminalWords::Add(std::wstring word, std::wstring usage, Handler handler) {
+  Add(std::move(word), std::move(usage),
+      [handler = std::move(handler)](const std::wstring& arguments, std::wstring_view) { return handler(arguments); });
+}
+
+void TerminalWords::Add(std::wstring word, std::wstring usage, HandlerWithOrigin handler) {
   auto& registry = Words();
   std::lock_guard lock(registry.mutex);
   registry.words[ToLowerAscii(word)] = {std::move(usage), std::move(handler)};
@@ -151,12 +157,12 @@ std::vector<std::wstring> TerminalWords::Usages() {
   return usages;
 }
 
-bool TerminalWords::Run(std::wstring_view line, IAsyncAction* done) {
+bool TerminalWords::Run(std::wstring_view line, IAsyncAction* done, std::wstring_view origin) {
   auto [word, arguments] = Split(line);
   if (word.empty()) return false;
-  Handler handler;
+  HandlerWithOrigin handler;
   if (EqualsIgnoreCase(word, L"help")) {
-    handler = [](const std::wstring&) { return ListWords(); };
+    handler = [](const std::wstring&, std::wstring_view) { return ListWords(); };
   } else {
     auto& registry = Words();
     std::lock_guard lock(registry.mutex);
@@ -164,7 +170,7 @@ bool TerminalWords::Run(std::wstring_view line, IAsyncAction* done) {
     if (it == registry.words.end()) return false;
     handler = it->second.handler;
   }
-  auto answered = AnswerWord(std::move(word), handler, arguments);
+  auto answered = AnswerWord(std::move(word), handler, arguments, origin);
   if (done != nullptr) *done = std::move(answered);
   return true;
 }

@@ -20,16 +20,22 @@ namespace pal {
 class TerminalWords {
  public:
   using Handler = std::function<IAsyncAction(const std::wstring& arguments)>;
+  // A handler that is also told where the line came from: kTyped or kProfileStep.
+  using HandlerWithOrigin = std::function<IAsyncAction(const std::wstring& arguments, std::wstring_view origin)>;
+  static constexpr std::wstring_view kTyped = L"typed on the terminal";
+  static constexpr std::wstring_view kProfileStep = L"from the profile's steps";
 
   // Adds a word (matched ignoring case), or replaces the handler of one added before. usage is shown by
   // "help", e.g. L"play <id>: start playback of an item".
   static void Add(std::wstring word, std::wstring usage, Handler handler);
+  static void Add(std::wstring word, std::wstring usage, HandlerWithOrigin handler);
   static void Remove(std::wstring_view word);
 
   // Runs a line's word with the rest of the line. False when the line is empty or its word is unknown
   // (nothing runs); otherwise done, when given, completes after the word has answered, never with an
   // error. "help" is always known: it lists the words.
-  static bool Run(std::wstring_view line, IAsyncAction* done = nullptr);
+  // origin says where the line came from, for the words that tell it.
+  static bool Run(std::wstring_view line, IAsyncAction* done = nullptr, std::wstring_view origin = kTyped);
 
   // A line's word and the rest of it, both without surrounding blanks.
   static std::pair<std::wstring, std::wstring> Split(std::wstring_view line);

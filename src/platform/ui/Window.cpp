@@ -17,6 +17,8 @@ namespace pal {
 namespace detail {
 // The platform ends the application when its last shown window has closed (Application.cpp).
 void LastWindowClosed();
+// A window was activated: the application may tell the terminal what it waits for (Application.cpp).
+void WindowActivated();
 }  // namespace detail
 
 namespace {
@@ -202,6 +204,7 @@ void Window::Activate() {
   active_ = true;
   NoteWindowState(handle_, std::nullopt, true);
   Status(L"activated");
+  detail::WindowActivated();
   activated_.Raise(Self(), std::make_shared<WindowActivatedEventArgs>(WindowActivationState::CodeActivated));
 }
 
@@ -258,7 +261,16 @@ void Window::Close() {
   }
   closing_ = false;
   if (!proceed) {
-    Status(L"stays open (the close was cancelled)");
+    // The close may wait for an answer (a question its closing handler asked): the outcome is told once
+    // the questions are answered and the program has acted on them, and not when the window closed.
+    const auto queue = queue_.lock();
+    if (!queue || !queue->HasThreadAccess()) {
+      Status(L"stays open (the close was cancelled)");
+      return;
+    }
+    AfterOpenQuestions(Terminal::Current(), queue, [weak = weak_from_this()] {
+      if (const auto window = weak.lock(); window && !window->closed_) window->Status(L"stays open (the close was cancelled)");
+    });
     return;
   }
   auto self = Self();  // the window lives until its Closed handlers have run

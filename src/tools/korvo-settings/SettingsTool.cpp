@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "platform/runtime/Text.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsNode.h"
+#include "platform/storage/SettingsStore.h"
 #include "tools/common/ToolCommandLine.h"
 #include "tools/korvo-settings/JumpListCommand.h"
 
@@ -114,6 +117,7 @@ std::string FormatValue(const pal::SettingValue& data) {
 
 struct Options {
   std::optional<std::string> package;
+  bool createPackage = false;  // write may make the settings of a family that the machine does not have
   std::vector<std::string> containers;
   std::string key;    // or the container name of remove-container
   std::string type;
@@ -134,8 +138,39 @@ std::vector<std::wstring> ContainerNames(const Options& o) {
   return names;
 }
 
+// The families that the machine has: its package and the user's packages, in that order, once each.
+std::vector<std::wstring> MachineFamilies() {
+  const auto machine = pal::CurrentMachine();
+  std::vector<std::wstring> families;
+  if (machine->currentPackage) families.push_back(pal::PackageFamilyName(*machine->currentPackage));
+  for (const auto& package : machine->userPackages) {
+    auto family = pal::PackageFamilyName(package);
+    if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(std::move(family));
+  }
+  return families;
+}
+
+// The family named by --package must be one that the machine has, or one whose data an earlier run made
+// (a package prepared before); a mistyped name would otherwise answer an empty list or scatter folders.
+// A name that is no family name at all is left to the store, which refuses it.
+void RequireKnownFamily(const std::wstring& family, bool mayCreate) {
+  if (mayCreate || !pal::IsValidPackageFamilyName(family)) return;
+  const auto families = MachineFamilies();
+  if (std::find(families.begin(), families.end(), family) != families.end()) return;
+  std::error_code ec;
+  if (std::filesystem::is_directory(pal::DataRoot() / "Packages" / pal::ToUtf8(family), ec)) return;
+  std::string known;
+  for (const auto& f : families) known += (known.empty() ? "" : ", ") + pal::ToUtf8(f);
+  throw NotThere{fmt::format("no package family {} on this machine ({}; write --create-package makes a new one)",
+                             EscapeForList(pal::ToUtf8(family)), known.empty() ? "it has none" : "it has " + known)};
+}
+
 std::wstring FamilyName(const Options& o) {
-  if (o.package) return Name(*o.package, "the package family name");
+  if (o.package) {
+    auto family = Name(*o.package, "the package family name");
+    RequireKnownFamily(family, o.createPackage);
+    return family;
+  }
   const auto machine = pal::CurrentMachine();
   if (!machine->currentPackage)
     throw UsageError{"the machine has no package identity; name a package family with --package"};
@@ -223,6 +258,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       [&] { List(o, out); });
   sub("read", "One value, as stored", [&] { Read(o, out); })->add_option("KEY", o.key)->required();
   auto* write = sub("write", "Store a value; missing containers are created", [&] { Write(o); });
+  write->add_flag("--create-package", o.createPackage,
+                  "Make the settings of a package family that this machine does not have yet (with --package)");
   write->add_option("KEY", o.key)->required();
   write->add_option("TYPE", o.type, "Boolean, Int32, UInt32, Int64, Single, Double or String")->required();
   write->add_option("VALUE", o.value)->required();
