@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -84,7 +85,38 @@ TEST_F(WindowPlacement, AWindowClosedAtOnceOpensWhereItWasAtTheNextLaunch) {
                                                                            "steps": ["close"]},
                                                                     "framework": {"trace": true}})")}});
   EXPECT_EQ(second->Wait(), 0) << second->Err();
-  EXPECT_TRUE(Has(second->Err(), "Window 1.SetPlacement(0, 0, 1280, 800)")) << second->Err();
-  EXPECT_TRUE(Has(second->Err(), "window 1 \"Korvo\": shown at 0,0 1280x800")) << second->Err();
+  // Placed, then put in the normal state, then shown there.
+  const auto placed = After(second->Err(), "Window 1.SetPlacement(0, 0, 1280, 800)\n");
+  const auto normal = placed.find("framework: Window 1.SetWindowState(0)\n");
+  const auto shown = placed.find("window 1 \"Korvo\": shown at 0,0 1280x800\n");
+  EXPECT_NE(normal, std::string::npos) << second->Err();
+  EXPECT_NE(shown, std::string::npos) << second->Err();
+  EXPECT_LT(normal, shown) << second->Err();
   EXPECT_FALSE(Has(second->Err(), "SetWindowState(1)")) << second->Err();
+}
+
+TEST_F(WindowPlacement, TheFirstRunSizesTheWindowFromTheLayoutValuesAtTheirBoundaries) {
+  const struct {
+    int width;
+    const char* placement;  // in the journal, or nothing when the window is left as it is
+  } cases[] = {
+      {1199, "Window 1.SetWindowState(1)"},              // narrower than the snap point: maximised
+      {1200, nullptr},                                   // exactly the snap point: left alone
+      {1970, nullptr},                                   // exactly the widest first-run width
+      {2400, "Window 1.SetPlacement(0, 0, 1970, 800)"},  // narrowed to it, at the loaded position
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    std::filesystem::remove_all(root_ / "data");  // a first run each time
+    const auto profile = Profile("first", R"({"ui": {"windowWidth": )" + std::to_string(c.width) +
+                                              R"(, "windowHeight": 800, "steps": ["close"]}, "framework": {"trace": true}})");
+    auto run = Korvo({}, {{"KORVO_MACHINE", profile}});
+    EXPECT_EQ(run->Wait(), 0) << run->Err();
+    const auto err = run->Err();
+    EXPECT_EQ(Has(err, "Window 1.SetWindowState("), c.placement != nullptr && Has(c.placement, "SetWindowState")) << err;
+    EXPECT_EQ(Has(err, "Window 1.SetPlacement("), c.placement != nullptr && Has(c.placement, "SetPlacement")) << err;
+    if (c.placement != nullptr) {
+      EXPECT_TRUE(Has(err, c.placement)) << err;
+    }
+  }
 }
