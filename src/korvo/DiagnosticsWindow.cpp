@@ -64,9 +64,9 @@ class DiagnosticsWindowFactory final : public IDiagnosticsWindowStatics {
   }
 
   void Close() override {
-    ThrowIfNotUIThread();
     auto& recorded = RecordedWindow();
-    if (!recorded) return;
+    if (!recorded) return;  // nothing to close, whichever thread asks
+    ThrowIfNotUIThread();
     recorded->Close();  // a failure leaves the window recorded
     recorded.reset();
   }

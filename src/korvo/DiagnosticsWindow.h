@@ -4,7 +4,7 @@
 // factory is made once per process and shared through CoreApplication.Properties under the class name.
 // Show and Close are for the UI thread (where the platform makes windows); they take no lock and switch
 // no thread. Show refuses a thread without a dispatcher queue with RPC_E_WRONG_THREAD before touching
-// anything.
+// anything; so does Close when there is a window to close (without one it does nothing on any thread).
 #pragma once
 
 #include <memory>

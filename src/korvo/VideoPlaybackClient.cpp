@@ -59,7 +59,9 @@ void VideoPlaybackClient::Construct() {
 
 void VideoPlaybackClient::OnViewModelPropertyChanged(const pal::ObjectPtr& sender,
                                                      const std::shared_ptr<pal::PropertyChangedEventArgs>& args) {
-  if (!args || args->PropertyName() != kWindowInteractionState) return;
+  // Arguments without a property name are the source's fault: it learns so from the handler's failure.
+  if (!args) throw pal::HResultError(pal::E_POINTER, L"a property change came without its arguments");
+  if (args->PropertyName() != kWindowInteractionState) return;
   // The sender's state, not the stored view model's: the event names its own source.
   const auto state = pal::As<CM::IVideoPlaybackViewModel>(sender)->WindowInteractionState();
   if (state == kInteractionStateOpen)

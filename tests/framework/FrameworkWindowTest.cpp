@@ -78,6 +78,55 @@ TEST_F(StandInTest, PlacementRaisesPositionAndSizeChangesOnlyForWhatChanged) {
   EXPECT_TRUE(Called(L"Window " + std::to_wstring(window->Number()) + L".SetPlacement(100, 50, 1970, 900)"));
 }
 
+TEST_F(StandInTest, TheFirstShowReportsThePositionAndSizeOnce) {
+  auto window = std::make_shared<Window>();
+  window->SetPlacement({30, 40, 1300, 700});  // before it is shown: reported again when it is
+  std::vector<pal::Point> positions;
+  std::vector<pal::Size> sizes;
+  window->WindowPositionChanged([&](pal::ObjectPtr, auto args) { positions.push_back(args->Position()); });
+  window->SizeChanged([&](pal::ObjectPtr, auto args) { sizes.push_back(args->Size()); });
+
+  window->Activate();
+  window->UserSetVisible(false);
+  window->Activate();
+
+  EXPECT_EQ(positions, (std::vector<pal::Point>{{30, 40}}));
+  EXPECT_EQ(sizes, (std::vector<pal::Size>{{1300, 700}}));
+}
+
+TEST_F(StandInTest, MinimisedAndMaximisedShowInTheHandlesStyleAndARestoreByHandleChangesTheStateBack) {
+  auto window = std::make_shared<Window>();
+  window->Activate();
+  const pal::HWND handle = window->WindowHandle();
+  std::vector<std::int32_t> states;
+  window->WindowStateChanged([&](pal::ObjectPtr, auto args) { states.push_back(args->WindowState()); });
+  const auto style = [handle] { return pal::GetWindowLongW(handle, pal::GWL_STYLE) & (pal::WS_MINIMIZE | pal::WS_MAXIMIZE); };
+
+  window->SetWindowState(kWindowStateMaximized);
+  EXPECT_EQ(style(), pal::WS_MAXIMIZE);
+  EXPECT_TRUE(window->IsActive());
+  window->SetWindowState(kWindowStateMinimized);
+  EXPECT_EQ(style(), pal::WS_MINIMIZE);
+  EXPECT_FALSE(window->IsActive()) << "a minimised window is not the active one";
+
+  // Restored by handle from minimised: back to maximised, as it was before.
+  EXPECT_TRUE(pal::ShowWindow(handle, pal::SW_RESTORE));
+  EXPECT_EQ(style(), pal::WS_MAXIMIZE);
+  EXPECT_EQ(window->WindowState(), kWindowStateMaximized);
+  EXPECT_TRUE(pal::ShowWindow(handle, pal::SW_RESTORE));
+  EXPECT_EQ(style(), 0);
+  EXPECT_EQ(window->WindowState(), kWindowStateNormal);
+  window->UserMinimize();
+  EXPECT_EQ(window->WindowState(), kWindowStateMinimized);
+  window->SetWindowState(kWindowStateNormal);
+  EXPECT_EQ(style(), 0);
+  window->SetWindowState(5);  // a state of the framework's own leaves the handle as it is
+  EXPECT_EQ(style(), 0);
+
+  EXPECT_EQ(states, (std::vector<std::int32_t>{1, 2, 1, 0, 2, 0, 5}));
+  EXPECT_TRUE(terminal_.Printed(L"window " + std::to_wstring(window->Number()) + L" \"\": restored"));
+}
+
 TEST_F(StandInTest, TheFrameworkWindowRecordsItsOperations) {
   auto window = std::make_shared<Window>();
   window->SetWindowMode(4);

@@ -97,3 +97,17 @@ TEST_F(Diagnostics, WithoutTheDisplayTypeTheWindowOpensEmptyAndOffTheUIThreadNot
   EXPECT_EQ(windows[0]->Content(), nullptr);
   EXPECT_TRUE(windows[0]->IsActive());
 }
+
+TEST_F(Diagnostics, CloseWithoutAWindowDoesNothingOnAnyThreadButAWindowIsClosedOnlyOnTheUIThread) {
+  EXPECT_EQ(HrOf([] { DiagnosticsWindow::Close(); }), S_OK);  // this thread has no dispatcher queue
+
+  ui_.Run([] { DiagnosticsWindow::Show(nullptr); });
+  const auto windows = DiagnosticsWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(HrOf([] { DiagnosticsWindow::Close(); }), RPC_E_WRONG_THREAD);
+  EXPECT_FALSE(windows[0]->IsClosed());
+  ui_.Run([] { DiagnosticsWindow::Show(nullptr); });  // still recorded: only activated again
+  EXPECT_EQ(DiagnosticsWindows(), windows);
+  ui_.Run([] { DiagnosticsWindow::Close(); });
+  EXPECT_TRUE(windows[0]->IsClosed());
+}

@@ -7,6 +7,7 @@
 
 #include "AppFixture.h"
 #include "framework/ui/PlaybackViews.h"
+#include "framework/ui/Window.h"
 #include "korvo/VideoPlaybackClient.h"
 #include "mocks/FrameworkMocks.h"
 #include "platform/runtime/ActivationFactory.h"
@@ -54,6 +55,22 @@ struct AnyCommand final : ICommand {
   void Execute(const ObjectPtr&) override {}
 };
 
+// A playback window that notes each page attached to it together with its content at that moment.
+class NotingPlaybackWindow final : public Vexa::UI::Controls::Window,
+                                   public CM::IPlaybackWindowHost,
+                                   public CM::IPlaybackWindowSite {
+ public:
+  struct Attached {
+    std::shared_ptr<UIElement> page, contentThen;
+    bool operator==(const Attached&) const = default;
+  };
+  void AttachPage(std::shared_ptr<UIElement> page) override { attached.push_back({std::move(page), Content()}); }
+  bool QueryWindowFlag() override { return flag; }
+
+  std::vector<Attached> attached;
+  bool flag = false;
+};
+
 HRESULT ErrorOf(const IAsyncOperation<bool>& op) {
   return HrOf([&] { op.GetResults(); });
 }
@@ -63,13 +80,27 @@ HRESULT ErrorOf(const IAsyncOperation<bool>& op) {
 using namespace video_playback_client_test;
 
 TEST_F(PlaybackClient, ConstructionWiresWindowViewModelAndPageOnceInOrder) {
-  const auto calls = Vexa::StandIn::Calls();
-  EXPECT_THAT(calls, testing::IsSupersetOf({L"VideoPlaybackPage created",
-                                            L"VideoPlaybackWindow.AttachPage(Vexa.UI.Views.VideoPlaybackPage)"}));
-  const auto windows = Window::OpenWindows();
-  ASSERT_FALSE(windows.empty());
-  EXPECT_EQ(windows.back()->Content()->Describe(), L"Vexa.UI.Views.VideoPlaybackPage");
-  EXPECT_FALSE(windows.back()->Visible());  // neither activated nor shown
+  const auto window = std::make_shared<NotingPlaybackWindow>();
+  ScopedActivationFactory windowScope(Vexa::UI::Views::VideoPlaybackWindow::ClassName,
+                                      MakeActivationFactory([window] { return ObjectPtr(window); }));
+  const auto bridge = As<Vexa::Services::IServiceBridge>(container_->GetServiceBridge());
+  EXPECT_CALL(*factory_, CreateInstance(std::shared_ptr<CM::IPlaybackWindowHost>(window), bridge));
+  Vexa::StandIn::ClearCalls();
+
+  const auto client = VideoPlaybackClient::Create(container_, bridge);
+
+  EXPECT_EQ(Vexa::StandIn::Calls(), std::vector<std::wstring>{L"VideoPlaybackPage created"});
+  // The page is the window's content before it is attached, and it is attached once.
+  ASSERT_NE(window->Content(), nullptr);
+  EXPECT_EQ(window->Content()->Describe(), L"Vexa.UI.Views.VideoPlaybackPage");
+  EXPECT_EQ(window->attached, (std::vector<NotingPlaybackWindow::Attached>{{window->Content(), window->Content()}}));
+  EXPECT_FALSE(window->Visible());  // neither activated nor shown
+
+  // The flag is the window's answer, whichever it is.
+  for (const bool flag : {true, false}) {
+    window->flag = flag;
+    EXPECT_EQ(client->QueryPlaybackWindowFlag(), flag);
+  }
 }
 
 TEST_F(PlaybackClient, ConstructionFailuresReachTheCreator) {
@@ -224,7 +255,12 @@ TEST_F(PlaybackClient, AChangeAfterTheClientIsReleasedDoesNothingAndTheSubscript
   EXPECT_NO_THROW(handler_(sender, std::make_shared<PropertyChangedEventArgs>(L"WindowInteractionState")));
 }
 
-TEST_F(PlaybackClient, ABadSenderIsReturnedToTheSourceAsAFailure) {
+TEST_F(PlaybackClient, ABadSenderOrMissingArgumentsAreReturnedToTheSourceAsAFailure) {
+  // Raised through an event source as the view model raises it: the failure is the source's answer.
+  Event<ObjectPtr, std::shared_ptr<PropertyChangedEventArgs>> source;
+  source.Add(handler_);
+  EXPECT_EQ(source.Raise(viewModel_, nullptr), E_POINTER);
+  EXPECT_EQ(source.Raise(viewModel_, std::make_shared<PropertyChangedEventArgs>(L"Other")), S_OK);
   EXPECT_EQ(HrOf([&] { handler_(nullptr, std::make_shared<PropertyChangedEventArgs>(L"WindowInteractionState")); }),
             E_POINTER);
   EXPECT_EQ(HrOf([&] { handler_(std::make_shared<IInspectable>(), std::make_shared<PropertyChangedEventArgs>(L"WindowInteractionState")); }),

@@ -36,9 +36,35 @@ void Window::SetMinimumSize(const pal::Size& size) {
 void Window::SetWindowState(std::int32_t state) {
   Record(Prefix(*this) + fmt::format(L"SetWindowState({})", state));
   if (state == state_) return;
+  // Other states are the framework's own; the platform window knows only these three.
+  if (state == kWindowStateMinimized)
+    SetShowState(pal::WindowShowState::Minimized);
+  else if (state == kWindowStateMaximized)
+    SetShowState(pal::WindowShowState::Maximized);
+  else if (state == kWindowStateNormal)
+    SetShowState(pal::WindowShowState::Normal);
+  ChangeState(state);
+}
+
+void Window::ChangeState(std::int32_t state) {
+  if (state == state_) return;
   state_ = state;
   Status(fmt::format(L"window state {}", state));
   stateChanged_.Raise(Self(), std::make_shared<WindowStateChangedEventArgs>(state));
+}
+
+void Window::OnShowStateChanged(pal::WindowShowState now) {
+  switch (now) {
+    case pal::WindowShowState::Minimized:
+      ChangeState(kWindowStateMinimized);
+      break;
+    case pal::WindowShowState::Maximized:
+      ChangeState(kWindowStateMaximized);
+      break;
+    case pal::WindowShowState::Normal:
+      ChangeState(kWindowStateNormal);
+      break;
+  }
 }
 
 void Window::SetWindowMode(std::int32_t mode) {
@@ -85,6 +111,11 @@ bool Window::OnClosing() {
     return false;
   }
   return true;
+}
+
+void Window::OnFirstShown(const pal::Rect& bounds) {
+  pal::Window::OnFirstShown(bounds);
+  positionChanged_.Raise(Self(), std::make_shared<WindowPositionChangedEventArgs>(pal::Point{bounds.X, bounds.Y}));
 }
 
 void Window::OnBoundsChanged(const pal::Rect& previous, const pal::Rect& now) {

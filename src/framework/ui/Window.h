@@ -1,7 +1,9 @@
 // The framework's composable window class "Vexa.UI.Controls.Window": a platform window that also is the
 // framework's IWindow. The program's main window derives from it; the playback window is one. A close
 // request (the user's, or Close) first raises WindowClosing; a handler that sets Cancel keeps the
-// window open, and a later request raises WindowClosing again. UI thread only.
+// window open, and a later request raises WindowClosing again. The window states minimised and maximised
+// are also the platform window's (its handle's style), so a restore by handle changes the state back.
+// UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +68,12 @@ class Window : public pal::Window, public virtual IWindow {
  protected:
   bool OnClosing() override;
   void OnBoundsChanged(const pal::Rect& previous, const pal::Rect& now) override;
+  void OnFirstShown(const pal::Rect& bounds) override;
+  void OnShowStateChanged(pal::WindowShowState now) override;
 
  private:
+  void ChangeState(std::int32_t state);
+
   std::int32_t state_ = kWindowStateNormal;
   std::int32_t mode_ = 0;
   std::int32_t icon_ = 0;

@@ -143,6 +143,15 @@ void Window::ApplyHandleChange(WindowHandleChange change) {
       case WindowHandleChange::Minimized:
         Status(L"minimised");
         Deactivate();
+        OnShowStateChanged(WindowShowState::Minimized);
+        break;
+      case WindowHandleChange::Maximized:
+        Status(L"maximised");
+        OnShowStateChanged(WindowShowState::Maximized);
+        break;
+      case WindowHandleChange::Restored:
+        Status(L"restored");
+        OnShowStateChanged(WindowShowState::Normal);
         break;
       case WindowHandleChange::Activated:
         Activate();
@@ -181,10 +190,32 @@ void Window::Content(std::shared_ptr<UIElement> value) {
 void Window::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
-  if (visible) shown_ = true;
+  const bool first = visible && !std::exchange(shown_, true);
   NoteWindowState(handle_, visible, std::nullopt);
   Status(visible ? L"shown at " + Describe(bounds_) : std::wstring(L"hidden"));
   visibilityChanged_.Raise(Self(), std::make_shared<WindowVisibilityChangedEventArgs>(visible));
+  if (first) OnFirstShown(bounds_);
+}
+
+void Window::OnFirstShown(const Rect& bounds) {
+  sizeChanged_.Raise(Self(), std::make_shared<WindowSizeChangedEventArgs>(Size{bounds.Width, bounds.Height}));
+}
+
+void Window::SetShowState(WindowShowState state) {
+  if (closed_) return;
+  switch (state) {
+    case WindowShowState::Minimized:
+      // A maximised window stays maximised underneath: restoring brings it back maximised.
+      NoteWindowState(handle_, std::nullopt, std::nullopt, true);
+      Deactivate();
+      break;
+    case WindowShowState::Maximized:
+      NoteWindowState(handle_, std::nullopt, std::nullopt, false, true);
+      break;
+    case WindowShowState::Normal:
+      NoteWindowState(handle_, std::nullopt, std::nullopt, false, false);
+      break;
+  }
 }
 
 void Window::Deactivate() {
@@ -235,6 +266,7 @@ void Window::UserMinimize() {
   NoteWindowState(handle_, std::nullopt, std::nullopt, true);
   Status(L"minimised");
   Deactivate();
+  OnShowStateChanged(WindowShowState::Minimized);
 }
 
 void Window::OnBoundsChanged(const Rect&, const Rect& now) {

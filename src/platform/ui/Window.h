@@ -67,6 +67,9 @@ class WindowVisibilityChangedEventArgs final : public IInspectable {
   bool visible_;
 };
 
+// Whether a window is minimised, maximised or neither; the window-handle table keeps it (its style).
+enum class WindowShowState : int { Normal = 0, Minimized = 1, Maximized = 2 };
+
 enum class AppWindowPresenterKind : int { Default = 0, CompactOverlay = 1, FullScreen = 2, Overlapped = 3 };
 
 class AppWindowPresenter : public virtual IInspectable {
@@ -184,6 +187,14 @@ class Window : public virtual IInspectable, public IWindowNative, public std::en
   virtual bool OnClosing() { return true; }
   // Told after the bounds changed, before SizeChanged is raised.
   virtual void OnBoundsChanged(const Rect& previous, const Rect& now);
+  // Told once, when the window is first shown: the platform reports a new window's size (SizeChanged,
+  // raised here) and position then, although neither changed.
+  virtual void OnFirstShown(const Rect& bounds);
+  // Told when a request by handle, or the person, made the window minimised, maximised or neither.
+  virtual void OnShowStateChanged(WindowShowState) {}
+  // Minimises, maximises or restores the window in its handle's style, so that requests by handle see
+  // it; minimising also deactivates it. Tells no one: the caller reports the change its own way.
+  void SetShowState(WindowShowState state);
   // Moves and resizes the window: SizeChanged when the size changed.
   void SetBounds(const Rect& bounds);
   // Prints one status line about the window.

@@ -70,6 +70,12 @@ auto WithTable(Fn&& fn) {
   return fn(t);
 }
 
+// Which of minimised, maximised and neither the window is in.
+WindowHandleChange ShowState(const WindowState& w) {
+  if (w.minimized) return WindowHandleChange::Minimized;
+  return w.maximized ? WindowHandleChange::Maximized : WindowHandleChange::Restored;
+}
+
 // The changes that one call made to an own window, told to the observer once the lock is released.
 class Changes {
  public:
@@ -80,7 +86,7 @@ class Changes {
     if (!after.own) return;
     if (!before.visible && after.visible) Add(WindowHandleChange::Shown);
     if (before.visible && !after.visible) Add(WindowHandleChange::Hidden);
-    if (!before.minimized && after.minimized) Add(WindowHandleChange::Minimized);
+    if (const auto now = ShowState(after); now != ShowState(before)) Add(now);
     if (activated) Add(WindowHandleChange::Activated);
   }
 
@@ -324,13 +330,14 @@ BOOL DestroyWindow(HWND hWnd) {
 void SetWindowHandleObserver(WindowHandleObserver observer) { g_observer.store(observer); }
 
 void NoteWindowState(HWND hWnd, std::optional<bool> visible, std::optional<bool> active,
-                     std::optional<bool> minimized) {
+                     std::optional<bool> minimized, std::optional<bool> maximized) {
   WithTable([&](WindowTable& t) {
     auto it = t.windows.find(hWnd);
     if (it == t.windows.end() || !it->second.own) return;
     WindowState& w = it->second;
     if (visible) w.visible = *visible;
     if (minimized) w.minimized = *minimized;
+    if (maximized) w.maximized = *maximized;
     if (active && *active) t.foreground = hWnd;
     if ((active && !*active) || (visible && !*visible) || (minimized && *minimized)) HandBackForeground(t, hWnd);
   });

@@ -52,7 +52,7 @@ BOOL AttachThreadInput(DWORD idAttach, DWORD idAttachTo, BOOL fAttach);
 BOOL BringWindowToTop(HWND hWnd);
 // Answers whether the window was visible before the call (not whether the call worked). SW_RESTORE
 // brings a minimised window back to its earlier size (maximised, when it was) and a maximised one to
-// its normal size. The maximised state is the handle's own: the window model has none.
+// its normal size. The window model keeps no state of its own for either: the handle holds it.
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 LONG GetWindowLongW(HWND hWnd, int nIndex);
 BOOL IsWindow(HWND hWnd);
@@ -69,17 +69,19 @@ BOOL DestroyWindow(HWND hWnd);
 // ---- the window model's side ---------------------------------------------------------------------
 
 // What a request by handle (ShowWindow, BringWindowToTop, SetForegroundWindow) did to a window of
-// this process.
-enum class WindowHandleChange { Shown, Hidden, Minimized, Activated };
+// this process. Minimized, Maximized and Restored say which of the three it is in now, when that
+// changed (Restored: neither minimised nor maximised).
+enum class WindowHandleChange { Shown, Hidden, Minimized, Maximized, Restored, Activated };
 // Told on the calling thread, outside the table's lock, after the change. There is one observer: the
 // window model, which shows or activates its window in turn.
 using WindowHandleObserver = void (*)(HWND hWnd, WindowHandleChange change);
 void SetWindowHandleObserver(WindowHandleObserver observer);
 
-// What the window model did to its window, recorded without telling the observer. Activating makes the
-// window the foreground window; a foreground window that is deactivated, hidden or minimised hands the
-// foreground back to the machine's foreground window (when it is still there).
+// What the window model did to its window, recorded without telling the observer, so that the
+// handle's style shows it. Activating makes the window the foreground window; a foreground window that
+// is deactivated, hidden or minimised hands the foreground back to the machine's foreground window
+// (when it is still there). A window maximised while minimised is maximised when it is restored.
 void NoteWindowState(HWND hWnd, std::optional<bool> visible, std::optional<bool> active,
-                     std::optional<bool> minimized = std::nullopt);
+                     std::optional<bool> minimized = std::nullopt, std::optional<bool> maximized = std::nullopt);
 
 }  // namespace pal
