@@ -94,7 +94,8 @@ for line in '  answered on the terminal: [1] Accept' \
   'window 1 "Korvo": content: Vexa.UI.Views.MainPage' \
   'window 1 "Korvo": shown at 0,0 1280x800' \
   'window 1 "Korvo": activated' \
-  'framework: main page navigates to its start page (launch)'; do
+  'framework: main page navigates to its start page (launch)' \
+  'type "help" for the words; "close" or Ctrl-C quits'; do
   shown "$readme" "$out" "$line"
 done
 
@@ -130,6 +131,17 @@ exec 7>&-
 for line in 'close requested ("close" typed on the terminal)' 'window 1 "Korvo": closed' 'application: exiting'; do
   shown "$readme" "$out" "$line"
 done
+# The window reported its place when it was shown, so closing it saved that place.
+[[ $(korvo-settings read InitialWindowWidth) == 1280 ]] || fail "the window's width was not saved at close"
+# Another package's settings: a family the machine does not have is refused until it is prepared.
+korvo-settings --package ZelvinInc.Pellund_q8fw2lmk7rd3x read AgreedToEULA 2>/dev/null
+[[ $? -eq 1 ]] || fail "korvo-settings accepted a package family the machine does not have"
+korvo-settings --package ZelvinInc.Pellund_q8fw2lmk7rd3x write --create-package AgreedToEULA Boolean true ||
+  fail "korvo-settings write --create-package ended with $?"
+[[ $(korvo-settings --package ZelvinInc.Pellund_q8fw2lmk7rd3x read AgreedToEULA) == true ]] ||
+  fail "the prepared package's value does not read back"
+holds "$readme" 'korvo-settings --package ZelvinInc.Pellund_q8fw2lmk7rd3x write --create-package AgreedToEULA Boolean true' ||
+  fail "README.md does not show how to prepare another package"
 
 # Ctrl-C quits as well; the licence, once accepted, is not asked again.
 out=$work/ctrlc.out
