@@ -100,6 +100,28 @@ class ProgramEntryTest : public ::testing::Test {
   bool KeyFileExists() const {
     return std::filesystem::exists(Folder() / (InstanceFileStem(kSingleInstanceKey) + ".lock"));
   }
+  // Steps the clock until the entry ends, each step only once the entry has seen the new time and gone back
+  // to sleep (or ended), so a slow machine cannot let the clock run ahead of the wait. Answers how far the
+  // clock went; gives up (a failure) past `bound`.
+  static TimeSpan AdvanceUntilEnded(ManualClock& clock, std::future<unsigned>& exitCode, TimeSpan step,
+                                    TimeSpan bound) {
+    TimeSpan advanced{0};
+    EXPECT_TRUE(clock.WaitForSleeper());
+    while (exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      if (advanced >= bound) {
+        ADD_FAILURE() << "the entry did not end";
+        break;
+      }
+      const auto sleeps = clock.SleepsBegun();
+      clock.Advance(step);
+      advanced += step;
+      while (!clock.WaitForSleeper(sleeps, std::chrono::milliseconds(20)) &&
+             exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      }
+    }
+    return advanced;
+  }
+
   // A socket at the key's address that listens but is no activation listener: the test plays the owner.
   int ListenAtTheKey() const {
     const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -297,19 +319,8 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
     std::atomic<bool> started{false};
     SetStart([&](auto) { started = true; });
     auto exitCode = std::async(std::launch::async, [this] { return RunEntry(); });
-    TimeSpan advanced{0};
-    // Each step waits until the entry has seen the new time and gone back to sleep (or ended), so a slow
-    // machine cannot let the clock run ahead of the wait.
-    ASSERT_TRUE(clock->WaitForSleeper());
-    while (exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      ASSERT_LT(advanced, Milliseconds(60'000)) << "the entry did not end";
-      const auto sleeps = clock->SleepsBegun();
-      clock->Advance(Milliseconds(100));
-      advanced += Milliseconds(100);
-      while (!clock->WaitForSleeper(sleeps, std::chrono::milliseconds(20)) &&
-             exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      }
-    }
+    const auto advanced = AdvanceUntilEnded(*clock, exitCode, Milliseconds(100), Milliseconds(60'000));
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(exitCode.get(), 0u);
     EXPECT_GE(advanced, Milliseconds(10'000));
     EXPECT_LE(advanced, Milliseconds(12'000));
@@ -397,17 +408,8 @@ TEST_F(ProgramEntryTest, AClosingOwnerThatDoesNotEndEndsTheLaunchWithOneAndWhy) 
       return false;
     };
     ASSERT_TRUE(testing_support::Eventually(waitingLine, std::chrono::seconds(10)));
-    TimeSpan advanced{0};
-    ASSERT_TRUE(clock->WaitForSleeper());
-    while (exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      ASSERT_LT(advanced, Milliseconds(120'000)) << "the entry did not end";
-      const auto sleeps = clock->SleepsBegun();
-      clock->Advance(Milliseconds(50));
-      advanced += Milliseconds(50);
-      while (!clock->WaitForSleeper(sleeps, std::chrono::milliseconds(20)) &&
-             exitCode.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      }
-    }
+    const auto advanced = AdvanceUntilEnded(*clock, exitCode, Milliseconds(50), Milliseconds(120'000));
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(exitCode.get(), 1u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "korvo: the running instance is closing and did not end within 30 seconds; start the program again "
