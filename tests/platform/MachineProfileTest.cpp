@@ -1,6 +1,12 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "platform/runtime/JsonInput.h"
@@ -112,6 +118,27 @@ TEST(MachineProfile, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
       EXPECT_EQ(std::string(e.what()), "machine profile " + file + ": cannot be read: " + reason);
     }
   }
+}
+
+TEST(MachineProfile, AFifoThatNobodyWritesIsRefusedAtOnceNotWaitedOn) {
+  testing_support::TempDir dir;
+  const auto fifo = dir.Path() / "machine.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto load = std::async(std::launch::async, [&] {
+    try {
+      LoadMachineProfile(fifo);
+      return std::string("loaded");
+    } catch (const ProfileError& e) {
+      return std::string(e.what());
+    }
+  });
+  if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Let the blocked reader go, so that the failure is reported rather than the run hanging.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the load waited for a writer";
+  }
+  EXPECT_THAT(load.get(), ::testing::StartsWith("machine profile " + fifo.string() + ":"));
 }
 
 TEST(MachineProfile, AFileTooLargeForAnyMachineIsRefusedBeforeItIsRead) {

@@ -171,18 +171,18 @@ TEST_F(TerminalTest, AQuestionReadFromTheTerminalIsShownThereWhenStandardErrorGo
   ASSERT_TRUE(ReadUntil(master_, screen, "\"maybe\" is not one of the offered buttons")) << screen;
   Type("accept\n");
   ASSERT_TRUE(ReadUntil(master_, screen, "answered on the terminal: [1] Accept")) << screen;
-  // Once the main window is there, the program says what it waits for; that line, as every other, goes
-  // to standard error only.
+  // Once the main window is there, the program says what it waits for: in the log, and on the terminal
+  // too, since the person there answers it; the window's own status lines go to the log only.
   ASSERT_TRUE(ReadUntil(errRead_, log, process_tests::kOwnerLine)) << log;
   ASSERT_TRUE(ReadUntil(errRead_, log, kWaitsLine)) << log;
   EXPECT_LT(log.find(process_tests::kOwnerLine), log.find(kWaitsLine));
+  ASSERT_TRUE(ReadUntil(master_, screen, kWaitsLine)) << screen;
   Type("close\n");
   EXPECT_EQ(WaitChild(pid_), 0);
   pid_ = -1;
   terminal_process_test::Drain(master_, screen);
   terminal_process_test::Drain(errRead_, log);
   EXPECT_EQ(screen.find("window 1"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find(kWaitsLine), std::string::npos) << screen;
   EXPECT_NE(log.find("close requested (\"close\" typed on the terminal)"), std::string::npos) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '"') % 2, 0);  // sanity: whole lines
 }

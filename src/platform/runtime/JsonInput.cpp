@@ -297,9 +297,18 @@ nlohmann::ordered_json ParseJsonInput(std::string_view text) {
 }
 
 std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::string* problem) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Opened without waiting: a FIFO that nobody writes would otherwise block the open for ever, where a
+  // program should say in one line that its file holds nothing. Reads wait again afterwards, so a pipe
+  // that is being written (a shell's <(...)) is read to its end.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     *problem = std::strerror(errno);
+    return std::nullopt;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    *problem = std::strerror(errno);
+    ::close(fd);
     return std::nullopt;
   }
   std::string text;

@@ -131,7 +131,7 @@ void WindowActivated() {
   // Once, when the first window appears: a person at the terminal learns what the program waits for.
   static std::atomic<bool> told{false};
   if (!g_readingWords || !Terminal::Current()->IsInteractive() || told.exchange(true)) return;
-  Terminal::Current()->PrintLine(L"type \"help\" for the words; \"close\" or Ctrl-C quits");
+  Terminal::Current()->PrintAsked(L"type \"help\" for the words; \"close\" or Ctrl-C quits");
 }
 }  // namespace detail
 

@@ -67,6 +67,9 @@ class Terminal {
 
   // One line of output (a status line, a dialog's text); the line break is added.
   void PrintLine(std::wstring_view line);
+  // A line for the person who answers on the input (a question, what the program waits for): also shown
+  // on the terminal that the answers come from when standard error goes elsewhere.
+  void PrintAsked(std::wstring_view line);
 
   // Asks the question; the operation completes with the answer on the reader thread, or at once when the
   // policy answers. Never fails: a closed input answers by the policy.
@@ -116,8 +119,6 @@ class Terminal {
   void AnswerByPolicy(DialogRequest request, const std::function<void(int)>& answer, std::wstring_view why);
   void Record(const DialogRequest& request, int answer, bool byPolicy);
   void PrintQuestion(const DialogRequest& request, bool asked = false);
-  // A line of a question asked on the input: also shown on the prompt output.
-  void PrintAsked(std::wstring_view line);
   // Delivers answers taken off questions_ (counted in delivering_), then tells who waits for none to be open.
   void Deliver(std::vector<std::pair<Question, int>> answers, std::wstring_view why);
   bool InForeground() const;
