@@ -122,6 +122,16 @@ class ProgramEntryTest : public ::testing::Test {
     return advanced;
   }
 
+  // An owner whose window has closed: it answers every activation that it is closing, and says when it has.
+  std::unique_ptr<ActivationListener> ClosingOwner(std::promise<void>& answered) const {
+    return std::make_unique<ActivationListener>(
+        KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey), kSingleInstanceKey,
+        [&answered](std::shared_ptr<AppActivationArguments>, const ActivationListener::Answer& answer) {
+          if (answer(kInstanceClosing)) answered.set_value();
+        },
+        ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
+  }
+
   // A socket at the key's address that listens but is no activation listener: the test plays the owner.
   int ListenAtTheKey() const {
     const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -338,12 +348,7 @@ TEST_F(ProgramEntryTest, ALaunchThatMeetsAClosingOwnerStartsWithItsActivationOnc
   // A process of its own: the package identity and the key are computed once per process.
   testing_support::InFreshProcess([&] {
     std::promise<void> answered;
-    auto closingOwner = std::make_unique<ActivationListener>(
-        KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey), kSingleInstanceKey,
-        [&](std::shared_ptr<AppActivationArguments>, const ActivationListener::Answer& answer) {
-          if (answer(kInstanceClosing)) answered.set_value();
-        },
-        ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
+    auto closingOwner = ClosingOwner(answered);
     std::promise<std::string> started;
     SetStart([&](std::shared_ptr<AppActivationArguments> args) { started.set_value(DescribeActivation(*args)); });
     auto exitCode = std::async(std::launch::async, [this] { return RunEntry(); });
@@ -387,12 +392,7 @@ TEST_F(ProgramEntryTest, AClosingOwnerThatDoesNotEndEndsTheLaunchWithOneAndWhy) 
   // A process of its own: the package identity and the key are computed once per process.
   testing_support::InFreshProcess([&] {
     std::promise<void> answered;
-    auto closingOwner = std::make_unique<ActivationListener>(
-        KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey), kSingleInstanceKey,
-        [&](std::shared_ptr<AppActivationArguments>, const ActivationListener::Answer& answer) {
-          if (answer(kInstanceClosing)) answered.set_value();
-        },
-        ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
+    auto closingOwner = ClosingOwner(answered);
     auto clock = std::make_shared<ManualClock>();
     ScopedClock scopedClock(clock);
     std::atomic<bool> started{false};
