@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/Async.h"
-#include "platform/runtime/DispatcherQueue.h"
+#include "platform/async/Async.h"
+#include "platform/async/DispatcherQueue.h"
 
 using namespace pal;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/instance/ActivationArguments.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace AppCommon {
 

@@ -4,7 +4,7 @@
 // what follows is their callers' part. Nothing is caught. The UI thread; they resume there.
 #pragma once
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace AppCommon {
 

@@ -4,7 +4,7 @@
 // failure log and the launch goes on.
 #pragma once
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace AppCommon {
 

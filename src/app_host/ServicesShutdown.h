@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "app_host/OperationLog.h"
-#include "platform/runtime/Async.h"
-#include "platform/runtime/DispatcherQueue.h"
-#include "platform/runtime/Events.h"
+#include "platform/async/Async.h"
+#include "platform/async/DispatcherQueue.h"
+#include "platform/async/Events.h"
 
 // How long the services may take to stop: 10 seconds, in the platform's 100-nanosecond units.
 inline constexpr pal::TimeSpan kShutdownWatchdogInterval{100'000'000};

@@ -11,7 +11,7 @@
 #include "framework/services/DialogService.h"
 #include "framework/services/ServiceProvider.h"
 #include "framework/ui/IWindow.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/runtime/Inspectable.h"
 
 class ShutdownCoordinator final : public pal::IInspectable, public std::enable_shared_from_this<ShutdownCoordinator> {

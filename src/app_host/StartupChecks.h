@@ -7,7 +7,7 @@
 // The UI thread of the launch; every await resumes there.
 #pragma once
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace AppCommon {
 

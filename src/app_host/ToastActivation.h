@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/services/ServiceProvider.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace AppCommon {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/ui/ContentDialog.h"
 
 namespace AppCommon {

@@ -8,7 +8,7 @@
 
 #include "platform/instance/ActivationArguments.h"
 #include "platform/instance/AppInstance.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/process/Module.h"
 
 // The only identity by which instances of the program find each other.

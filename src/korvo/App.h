@@ -16,10 +16,10 @@
 #include "framework/ui/IWindow.h"
 #include "korvo/generated/AppBase.h"
 #include "platform/instance/ActivationArguments.h"
-#include "platform/runtime/Async.h"
-#include "platform/runtime/DispatcherQueue.h"
-#include "platform/runtime/Events.h"
-#include "platform/runtime/PropertyChanged.h"
+#include "platform/async/Async.h"
+#include "platform/async/DispatcherQueue.h"
+#include "platform/async/Events.h"
+#include "platform/async/PropertyChanged.h"
 #include "platform/ui/XamlTypes.h"
 
 class ShutdownCoordinator;

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/runtime/DispatcherQueue.h"
+#include "platform/async/DispatcherQueue.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CoreApplication.h"
 #include "platform/ui/Window.h"

@@ -18,9 +18,9 @@
 #include "framework/services/ServiceProvider.h"
 #include "framework/services/VideoPlayback.h"
 #include "framework/ui/IWindow.h"
-#include "platform/runtime/AgileEvent.h"
-#include "platform/runtime/Async.h"
-#include "platform/runtime/PropertyChanged.h"
+#include "platform/async/AgileEvent.h"
+#include "platform/async/Async.h"
+#include "platform/async/PropertyChanged.h"
 
 namespace Korvo {
 

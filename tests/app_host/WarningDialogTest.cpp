@@ -7,7 +7,7 @@
 #include "HostFixture.h"
 #include "app_host/AlertDialogs.h"
 #include "app_host/StartupChecks.h"
-#include "mocks/FrameworkMocks.h"
+#include "support/FrameworkMocks.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/PropertyValue.h"
 

@@ -20,7 +20,7 @@
 #include "framework/ui/Window.h"
 #include "korvo/App.h"
 #include "korvo/LoggingOption.h"
-#include "mocks/FrameworkMocks.h"
+#include "support/FrameworkMocks.h"
 #include "platform/process/CommandLine.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/Clock.h"

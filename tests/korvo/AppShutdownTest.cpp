@@ -15,7 +15,7 @@
 #include "framework/services/AppContext.h"
 #include "framework/services/Player.h"
 #include "korvo/App.h"
-#include "mocks/FrameworkMocks.h"
+#include "support/FrameworkMocks.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FailureLog.h"

@@ -9,7 +9,7 @@
 #include "app_host/LocalSettings.h"
 #include "framework/ui/XamlMetaDataProviders.h"
 #include "korvo/App.h"
-#include "mocks/FrameworkMocks.h"
+#include "support/FrameworkMocks.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/process/CommandLine.h"
 #include "platform/runtime/PropertyValue.h"

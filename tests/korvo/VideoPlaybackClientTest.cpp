@@ -9,7 +9,7 @@
 #include "framework/ui/PlaybackViews.h"
 #include "framework/ui/Window.h"
 #include "korvo/VideoPlaybackClient.h"
-#include "mocks/FrameworkMocks.h"
+#include "support/FrameworkMocks.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/ui/Window.h"
 

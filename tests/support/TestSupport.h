@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/runtime/Async.h"
-#include "platform/runtime/DispatcherQueue.h"
+#include "platform/async/Async.h"
+#include "platform/async/DispatcherQueue.h"
 
 namespace testing_support {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/runtime/ActivationFactory.h"
-#include "platform/runtime/UniqueFunction.h"
+#include "platform/async/UniqueFunction.h"
 
 namespace Vexa::Services {
 

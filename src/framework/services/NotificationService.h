@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/runtime/ActivationFactory.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace Vexa::Services {
 

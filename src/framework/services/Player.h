@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/runtime/ActivationFactory.h"
-#include "platform/runtime/Async.h"
-#include "platform/runtime/PropertyChanged.h"
+#include "platform/async/Async.h"
+#include "platform/async/PropertyChanged.h"
 
 namespace Vexa::Services {
 

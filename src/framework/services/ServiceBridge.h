@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/runtime/Inspectable.h"
 
 namespace Vexa::Services {

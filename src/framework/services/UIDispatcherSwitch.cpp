@@ -5,8 +5,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/runtime/Async.h"
-#include "platform/runtime/DispatcherQueue.h"
+#include "platform/async/Async.h"
+#include "platform/async/DispatcherQueue.h"
 
 namespace Vexa::Services {
 namespace {

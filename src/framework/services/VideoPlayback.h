@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/runtime/ActivationFactory.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/runtime/Collections.h"
-#include "platform/runtime/Events.h"
-#include "platform/runtime/PropertyChanged.h"
+#include "platform/async/Events.h"
+#include "platform/async/PropertyChanged.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UIElement.h"
 

@@ -17,7 +17,7 @@
 #include "framework/services/VideoPlayback.h"
 #include "framework/services/DynamicPlayerTabs.h"
 #include "framework/ui/ViewModels.h"
-#include "platform/runtime/DispatcherQueue.h"
+#include "platform/async/DispatcherQueue.h"
 #include "platform/machine/Machine.h"
 #include "platform/runtime/PropertyValue.h"
 

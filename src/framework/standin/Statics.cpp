@@ -14,7 +14,7 @@
 #include "framework/standin/World.h"
 #include "framework/ui/LocalizationService.h"
 #include "platform/runtime/Clock.h"
-#include "platform/runtime/ThreadPool.h"
+#include "platform/async/ThreadPool.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Terminal.h"
 

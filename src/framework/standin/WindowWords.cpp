@@ -8,7 +8,7 @@
 
 #include "framework/standin/Registration.h"
 #include "framework/ui/Window.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Terminal.h"
 #include "platform/ui/TerminalWords.h"

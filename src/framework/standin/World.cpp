@@ -9,7 +9,7 @@
 
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Text.h"
-#include "platform/runtime/ThreadPool.h"
+#include "platform/async/ThreadPool.h"
 
 namespace Vexa::StandIn::detail {
 namespace {

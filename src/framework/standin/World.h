@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/standin/StandIn.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/runtime/Collections.h"
 
 namespace Vexa::StandIn::detail {

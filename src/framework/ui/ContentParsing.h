@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/runtime/ActivationFactory.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace Vexa::Services {
 class ServiceProvider;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/runtime/Events.h"
+#include "platform/async/Events.h"
 #include "platform/runtime/Inspectable.h"
 #include "platform/ui/Geometry.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/runtime/ActivationFactory.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace Vexa::UI::Controls {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/runtime/ActivationFactory.h"
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace Vexa::Services::CommonModels {
 class MainPageViewModel;

@@ -9,7 +9,7 @@
 #include "platform/runtime/InitOnce.h"
 #include "platform/instance/InstanceChannel.h"
 #include "platform/runtime/Text.h"
-#include "platform/runtime/ThreadPool.h"
+#include "platform/async/ThreadPool.h"
 
 namespace pal {
 

@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "platform/instance/ActivationArguments.h"
-#include "platform/runtime/Async.h"
-#include "platform/runtime/Events.h"
+#include "platform/async/Async.h"
+#include "platform/async/Events.h"
 
 namespace pal {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/runtime/DispatcherQueue.h"
+#include "platform/async/DispatcherQueue.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/Inspectable.h"
 #include "platform/ui/ResourceDictionary.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/ui/UIElement.h"
 
 namespace pal {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/runtime/Inspectable.h"
 #include "platform/machine/ShellDescriptions.h"
 #include "platform/runtime/Vector.h"

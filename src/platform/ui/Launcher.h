@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 #include "platform/runtime/Uri.h"
 
 namespace pal {

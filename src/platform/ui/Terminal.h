@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace pal {
 

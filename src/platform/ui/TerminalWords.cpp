@@ -8,7 +8,7 @@
 
 #include "platform/machine/Machine.h"
 #include "platform/runtime/Text.h"
-#include "platform/runtime/ThreadPool.h"
+#include "platform/async/ThreadPool.h"
 #include "platform/ui/Terminal.h"
 
 namespace pal {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runtime/Async.h"
+#include "platform/async/Async.h"
 
 namespace pal {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/DispatcherQueue.h"
-#include "platform/runtime/Events.h"
+#include "platform/async/DispatcherQueue.h"
+#include "platform/async/Events.h"
 #include "platform/runtime/Inspectable.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UIElement.h"

@@ -1,0 +1,135 @@
+#include "support/ProgramRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace process_tests {
+
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env) {
+  std::vector<std::string> envText;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name.rfind("KORVO_", 0) == 0 || name == "XDG_RUNTIME_DIR" || env.count(name) != 0) continue;
+    envText.push_back(entry);
+  }
+  for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+  return envText;
+}
+
+ProgramRun::ProgramRun(std::vector<std::string> argv, std::map<std::string, std::string> env) {
+  std::vector<std::string> envText = ChildEnvironment(env);
+  std::vector<char*> envp, args;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  // A process group of its own: a child that a test stops (SIGSTOP) must not be caught up in what the
+  // kernel does to the test's own group (an orphaned group with a stopped member gets SIGHUP and SIGCONT).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int rc = ::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (rc != 0) throw std::runtime_error(std::string("cannot start ") + args[0] + ": " + std::strerror(rc));
+  out_.fd = outPipe[0];
+  err_.fd = errPipe[0];
+  out_.reader = std::thread([this] { Read(out_); });
+  err_.reader = std::thread([this] { Read(err_); });
+}
+
+ProgramRun::~ProgramRun() {
+  if (Wait(std::chrono::seconds(0)) == -1) {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+  out_.reader.join();
+  err_.reader.join();
+  ::close(out_.fd);
+  ::close(err_.fd);
+}
+
+void ProgramRun::Signal(int signal) const { ::kill(pid_, signal); }
+
+void ProgramRun::Read(Stream& stream) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(stream.fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    std::lock_guard lock(mutex_);
+    if (n <= 0) {
+      stream.closed = true;
+      cv_.notify_all();
+      return;
+    }
+    stream.text.append(buffer, static_cast<std::size_t>(n));
+    cv_.notify_all();
+  }
+}
+
+bool ProgramRun::WaitFor(Stream& stream, const std::string& text, std::size_t times, std::chrono::seconds bound) {
+  const auto found = [&] {
+    std::size_t count = 0;
+    for (auto at = stream.text.find(text); at != std::string::npos && count < times; at = stream.text.find(text, at + text.size()))
+      ++count;
+    return count >= times;
+  };
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, bound, [&] { return found() || stream.closed; }) && found();
+}
+
+bool ProgramRun::WaitForErr(const std::string& text, std::chrono::seconds bound) { return WaitFor(err_, text, 1, bound); }
+bool ProgramRun::WaitForOut(const std::string& text, std::chrono::seconds bound) { return WaitFor(out_, text, 1, bound); }
+bool ProgramRun::WaitForErrTimes(const std::string& text, std::size_t times, std::chrono::seconds bound) {
+  return WaitFor(err_, text, times, bound);
+}
+
+int ProgramRun::Wait(std::chrono::seconds bound) {
+  if (status_ != -1) return status_;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      // Let the readers take what the child wrote last.
+      std::unique_lock lock(mutex_);
+      cv_.wait_for(lock, std::chrono::seconds(5), [&] { return out_.closed && err_.closed; });
+      return status_;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::string ProgramRun::Out() {
+  std::lock_guard lock(mutex_);
+  return out_.text;
+}
+
+std::string ProgramRun::Err() {
+  std::lock_guard lock(mutex_);
+  return err_.text;
+}
+
+}  // namespace process_tests
