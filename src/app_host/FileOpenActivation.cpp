@@ -3,9 +3,9 @@
 #include <fmt/xchar.h>
 
 #include "app_host/ActivationData.h"
+#include "app_host/OperationLog.h"
 #include "framework/services/ActionHelper.h"
 #include "framework/services/Dispatcher.h"
-#include "framework/services/LoggingService.h"
 #include "framework/ui/UIBroker.h"
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/Uri.h"
@@ -32,8 +32,7 @@ pal::IAsyncAction HandleFileOpenActivationAsync(std::vector<std::shared_ptr<pal:
   for (std::size_t i = 0; i < count; ++i) {
     if (!files[i]) throw pal::HResultError(pal::E_POINTER, L"a file of the activation is null");
     const std::wstring uri = UriOfOpenedFile(files[i]->Path());
-    Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelInformation,
-                                        fmt::format(L"HandleFileOpenActivationAsync: '{}'", uri));
+    LogInformation(fmt::format(L"HandleFileOpenActivationAsync: '{}'", uri));
     uris.push_back(uri);
   }
   auto action = Vexa::Services::CommonModels::ActionHelper::CreateOpenUrisAction(pal::MakeVectorView(std::move(uris)),

@@ -26,18 +26,18 @@ bool GetBoolSetting(std::wstring_view key) { return ReadSetting<bool>(key, false
 float GetSingleSetting(std::wstring_view key, float defaultValue) { return ReadSetting<float>(key, defaultValue); }
 
 std::pair<float, float> GetInitialWindowPosition(float defaultX, float defaultY) {
-  const float x = GetSingleSetting(L"InitialWindowPositionX", defaultX);
-  const float y = GetSingleSetting(L"InitialWindowPositionY", defaultY);
+  const float x = GetSingleSetting(kInitialWindowPositionXKey, defaultX);
+  const float y = GetSingleSetting(kInitialWindowPositionYKey, defaultY);
   return {x, y};
 }
 
 std::pair<float, float> GetInitialWindowSize(float defaultWidth, float defaultHeight) {
-  const float width = GetSingleSetting(L"InitialWindowWidth", defaultWidth);
-  const float height = GetSingleSetting(L"InitialWindowHeight", defaultHeight);
+  const float width = GetSingleSetting(kInitialWindowWidthKey, defaultWidth);
+  const float height = GetSingleSetting(kInitialWindowHeightKey, defaultHeight);
   return {width, height};
 }
 
-std::int32_t GetInitialWindowState() { return ReadSetting<std::int32_t>(L"InitialWindowState", 0); }
+std::int32_t GetInitialWindowState() { return ReadSetting<std::int32_t>(kInitialWindowStateKey, 0); }
 
 void SetBoolSetting(std::wstring_view key, bool value) {
   OpenValues()->Insert(key, pal::PropertyValue::CreateBoolean(value));

@@ -3,9 +3,8 @@
 // numbers are never converted. Writers replace any value, of any type. Each call opens the store
 // afresh and keeps nothing. The UI thread, or the thread of a later activation.
 //
-// Keys of the main program: "InitialWindowPositionX", "InitialWindowPositionY", "InitialWindowWidth",
-// "InitialWindowHeight" (Single), "InitialWindowState" (Int32), "RunningUnderAutomation",
-// "AgreedToEULA", "ShowedWin11_22H2_Warning" (Boolean), and the keys named by preference options.
+// Keys of the main program: the main window's geometry below, "RunningUnderAutomation", "AgreedToEULA",
+// "ShowedWin11_22H2_Warning" (Boolean), and the keys named by preference options.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,14 @@
 #include "platform/runtime/Inspectable.h"
 
 namespace AppCommon {
+
+// The main window's geometry, read at the launch and saved when the window has closed: the position and
+// the size (Single) and the state (Int32).
+inline constexpr std::wstring_view kInitialWindowPositionXKey = L"InitialWindowPositionX";
+inline constexpr std::wstring_view kInitialWindowPositionYKey = L"InitialWindowPositionY";
+inline constexpr std::wstring_view kInitialWindowWidthKey = L"InitialWindowWidth";
+inline constexpr std::wstring_view kInitialWindowHeightKey = L"InitialWindowHeight";
+inline constexpr std::wstring_view kInitialWindowStateKey = L"InitialWindowState";
 
 bool GetBoolSetting(std::wstring_view key);
 float GetSingleSetting(std::wstring_view key, float defaultValue);

@@ -9,6 +9,12 @@
 #include "framework/services/LoggingService.h"
 #include "platform/runtime/Errors.h"
 
+void LogInformation(const std::wstring& message) {
+  Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelInformation, message);
+}
+
+void LogError(const std::wstring& message) { Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelError, message); }
+
 void LogOperationException(std::wstring_view operation) noexcept {
   try {
     std::wstring line;
@@ -19,7 +25,7 @@ void LogOperationException(std::wstring_view operation) noexcept {
     } catch (...) {
       line = fmt::format(L"{} -- Exception", operation);
     }
-    Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelError, line);
+    LogError(line);
   } catch (...) {
   }
 }

@@ -1,8 +1,14 @@
-// The host's log line for an error that an operation catches and goes on from, written at error level
-// through the framework's logging service. Any thread.
+// The host's lines through the framework's logging service: a line at information or error level, and
+// the line for an error that an operation catches and goes on from. Any thread.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+// One line at the framework's information or error level, for the host's category. An error of the
+// logging service reaches the caller.
+void LogInformation(const std::wstring& message);
+void LogError(const std::wstring& message);
 
 // Logs the exception being handled as "<operation> -- Exception <HRESULT in signed decimal>: <message>",
 // or as "<operation> -- Exception", with no code, for an error that carries no HRESULT. Never throws: a

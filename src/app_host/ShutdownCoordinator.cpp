@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app_host/OperationLog.h"
-#include "framework/services/LoggingService.h"
 #include "platform/ui/Window.h"
 #include "shared_utils/ResourceStrings.h"
 
@@ -29,10 +28,6 @@ const wchar_t* ActivityStem(BlockingReason reason) {
     case BlockingReason::eCopyingFiles: return L"CopyInProgress";
   }
   return nullptr;
-}
-
-void LogError(const std::wstring& message) {
-  Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelError, message);
 }
 
 }  // namespace

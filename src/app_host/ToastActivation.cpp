@@ -3,7 +3,6 @@
 #include <fmt/xchar.h>
 
 #include "app_host/OperationLog.h"
-#include "framework/services/LoggingService.h"
 #include "framework/services/NotificationService.h"
 #include "platform/runtime/Json.h"
 #include "platform/runtime/PropertyValue.h"
@@ -11,9 +10,6 @@
 namespace AppCommon {
 namespace {
 
-using Vexa::Services::LoggingService;
-
-void LogError(const std::wstring& message) { LoggingService::Log(0, Vexa::Services::kLogLevelError, message); }
 void LogInvalid() { LogError(L"HandleToastActivationAsync: Invalid argument"); }
 
 // The dict as a JSON object; empty when it is none, also after a parse that raised an error (logged).
@@ -65,8 +61,7 @@ pal::IAsyncAction HandleToastActivationAsync(std::wstring argument,
     co_return;
   }
   const std::uint32_t kind = ToastKindFromNumber(kindValue->GetNumber());
-  LoggingService::Log(0, Vexa::Services::kLogLevelInformation,
-                      fmt::format(L"HandleToastActivationAsync: Kind='{}', Action='{}', Dict='{}'", kind, action, dict));
+  LogInformation(fmt::format(L"HandleToastActivationAsync: Kind='{}', Action='{}', Dict='{}'", kind, action, dict));
 
   if (!serviceProvider) throw pal::HResultError(pal::E_POINTER, L"there is no service container");
   const auto service = serviceProvider->GetNotificationService();

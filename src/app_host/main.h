@@ -6,13 +6,11 @@
 #include <atomic>
 #include <memory>
 
+#include "app_host/InstanceKey.h"
 #include "platform/instance/ActivationArguments.h"
 #include "platform/instance/AppInstance.h"
 #include "platform/async/Async.h"
 #include "platform/process/Module.h"
-
-// The only identity by which instances of the program find each other.
-inline constexpr const wchar_t* kSingleInstanceKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
 
 // Returns 0 after the application has exited; every other end of the process is a direct ExitProcess
 // (1 for the refusals and when a closing instance does not end in time, 0 after a redirect). A running

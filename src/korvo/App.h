@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,6 +121,14 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
 
  private:
   std::shared_ptr<App> Self() { return std::static_pointer_cast<App>(shared_from_this()); }
+
+  // The handling of an activation by its kind, for the launch and for later activations alike: each
+  // line it logs begins with the caller's prefix ("OnLaunch", "OnNewAppInstanceActivated"), and the
+  // Launch kind is handled by the caller's launchKind, which answers its link. Answers the link for the
+  // main page, empty for none. Errors reach the caller, which decides which of them the program survives.
+  using LaunchKindHandler = std::function<std::wstring(const std::shared_ptr<pal::AppActivationArguments>&)>;
+  pal::IAsyncOperation<std::wstring> DispatchActivationAsync(std::shared_ptr<pal::AppActivationArguments> args,
+                                                             std::wstring_view logPrefix, LaunchKindHandler launchKind);
 
   template <typename Key>
   std::shared_ptr<pal::IXamlType> LookUpType(const Key& key);

@@ -1,5 +1,5 @@
-// Activations redirected from later starts of the program, and the hand-over of deep links to the
-// framework's main page.
+// The handling of an activation by its kind, which the launch shares; activations redirected from later
+// starts of the program, and the hand-over of deep links to the framework's main page.
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
@@ -7,7 +7,6 @@
 #include "app_host/CommandLineOptions.h"
 #include "app_host/OperationLog.h"
 #include "app_host/ToastActivation.h"
-#include "framework/services/LoggingService.h"
 #include "framework/ui/MainPage.h"
 #include "korvo/App.h"
 #include "platform/ui/Window.h"
@@ -16,60 +15,59 @@
 namespace Korvo {
 namespace {
 
-using Vexa::Services::kLogLevelError;
-using Vexa::Services::kLogLevelInformation;
-
-void ActivationLog(std::int32_t level, const std::wstring& message) {
-  Vexa::Services::LoggingService::Log(0, level, message);
+// A later start's command line: a preference option is applied, else the link among its arguments.
+std::wstring LaterLaunchLink(const std::shared_ptr<pal::AppActivationArguments>& launch) {
+  const auto arguments = AppCommon::GetLaunchArguments(launch);
+  LogInformation(fmt::format(L"OnNewAppInstanceActivated activation args (Launch): '{}'", arguments));
+  if (AppCommon::ParseCommandLineForPrefs(arguments)) return {};
+  auto link = AppCommon::ExtractUrlArgument(arguments);
+  if (!link.empty()) LogInformation(fmt::format(L"OnNewAppInstanceActivated deep link (Launch): '{}'", link));
+  return link;
 }
 
 }  // namespace
+
+pal::IAsyncOperation<std::wstring> App::DispatchActivationAsync(std::shared_ptr<pal::AppActivationArguments> args,
+                                                                std::wstring_view logPrefix, LaunchKindHandler launchKind) {
+  const auto self = Self();
+  std::wstring link;
+  switch (args->Kind()) {
+    case pal::ExtendedActivationKind::Protocol:
+      link = AppCommon::GetProtocolActivationUri(args);
+      LogInformation(fmt::format(L"{} activation args (Protocol): '{}'", logPrefix, link));
+      break;
+    case pal::ExtendedActivationKind::File: {
+      const auto data = pal::As<pal::IFileActivatedEventArgs>(args->Data());
+      const std::wstring verb = data->Verb();
+      auto files = data->Files();
+      if (verb == L"open") {
+        LogInformation(fmt::format(L"{} activation args (File->'{}'): opening {} files", logPrefix, verb, files.size()));
+        co_await AppCommon::HandleFileOpenActivationAsync(std::move(files));
+      } else {
+        LogError(fmt::format(L"{} activation args (File->'{}'): Error, not supported!", logPrefix, verb));
+      }
+      break;
+    }
+    case pal::ExtendedActivationKind::Launch:
+      link = launchKind(args);
+      break;
+    case pal::ExtendedActivationKind::ToastNotification:
+      LogInformation(fmt::format(L"{} activation args (ToastNotification)", logPrefix));
+      co_await AppCommon::HandleToastActivationAsync(AppCommon::GetToastActivationArgument(args), serviceProvider);
+      break;
+    default:
+      LogError(fmt::format(L"{} unhandled activation kind ({})", logPrefix, static_cast<std::int32_t>(args->Kind())));
+      break;
+  }
+  co_return link;
+}
 
 pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_ptr<pal::AppActivationArguments> args) {
   const auto self = Self();
   std::wstring link;
   if (args) {
     try {
-      switch (args->Kind()) {
-        case pal::ExtendedActivationKind::Protocol:
-          link = AppCommon::GetProtocolActivationUri(args);
-          ActivationLog(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated activation args (Protocol): '{}'", link));
-          break;
-        case pal::ExtendedActivationKind::File: {
-          const auto data = pal::As<pal::IFileActivatedEventArgs>(args->Data());
-          const std::wstring verb = data->Verb();
-          auto files = data->Files();
-          if (verb == L"open") {
-            ActivationLog(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated activation args (File->'{}'): opening {} files",
-                                                  verb, files.size()));
-            co_await AppCommon::HandleFileOpenActivationAsync(std::move(files));
-          } else {
-            ActivationLog(kLogLevelError,
-                fmt::format(L"OnNewAppInstanceActivated activation args (File->'{}'): Error, not supported!", verb));
-          }
-          break;
-        }
-        case pal::ExtendedActivationKind::ToastNotification: {
-          auto argument = AppCommon::GetToastActivationArgument(args);
-          ActivationLog(kLogLevelInformation, L"OnNewAppInstanceActivated activation args (ToastNotification)");
-          co_await AppCommon::HandleToastActivationAsync(std::move(argument), serviceProvider);
-          break;
-        }
-        case pal::ExtendedActivationKind::Launch: {
-          const auto arguments = AppCommon::GetLaunchArguments(args);
-          ActivationLog(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated activation args (Launch): '{}'", arguments));
-          if (!AppCommon::ParseCommandLineForPrefs(arguments)) {
-            link = AppCommon::ExtractUrlArgument(arguments);
-            if (!link.empty())
-              ActivationLog(kLogLevelInformation, fmt::format(L"OnNewAppInstanceActivated deep link (Launch): '{}'", link));
-          }
-          break;
-        }
-        default:
-          ActivationLog(kLogLevelError, fmt::format(L"OnNewAppInstanceActivated unhandled activation kind ({})",
-                                          static_cast<std::int32_t>(args->Kind())));
-          break;
-      }
+      link = co_await DispatchActivationAsync(args, L"OnNewAppInstanceActivated", LaterLaunchLink);
     } catch (...) {
       LogOperationException(L"OnNewAppInstanceActivated");
     }
@@ -88,7 +86,7 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
     if (!onUiThread) co_return;
     const auto window = mainWindow ? pal::As<pal::Window>(mainWindow) : nullptr;
     if (!ForceWindowToForeground(window))
-      ActivationLog(kLogLevelError, L"Failed to force window to foreground for deeplink");
+      LogError(L"Failed to force window to foreground for deeplink");
     NavigateToDeepLinkAsync(link, false);
   } catch (...) {
     LogOperationException(L"OnNewAppInstanceActivated");

@@ -84,11 +84,11 @@ void App::OnMainWindowClosed(const pal::ObjectPtr& sender, const std::shared_ptr
   pal::As<pal::Window>(pal::As<VxControls::IWindow>(sender))->Closed(*closedToken);
   hostContext->NotifyClosed();
 
-  AppCommon::SetSingleSetting(L"InitialWindowPositionX", windowX);
-  AppCommon::SetSingleSetting(L"InitialWindowPositionY", windowY);
-  AppCommon::SetSingleSetting(L"InitialWindowWidth", windowWidth);
-  AppCommon::SetSingleSetting(L"InitialWindowHeight", windowHeight);
-  AppCommon::SetSetting(L"InitialWindowState", pal::PropertyValue::CreateInt32(windowState));
+  AppCommon::SetSingleSetting(AppCommon::kInitialWindowPositionXKey, windowX);
+  AppCommon::SetSingleSetting(AppCommon::kInitialWindowPositionYKey, windowY);
+  AppCommon::SetSingleSetting(AppCommon::kInitialWindowWidthKey, windowWidth);
+  AppCommon::SetSingleSetting(AppCommon::kInitialWindowHeightKey, windowHeight);
+  AppCommon::SetSetting(AppCommon::kInitialWindowStateKey, pal::PropertyValue::CreateInt32(windowState));
 
   const auto properties = pal::CoreApplication::Properties();
   try {

@@ -12,12 +12,10 @@
 #include "app_host/OperationLog.h"
 #include "app_host/ShutdownCoordinator.h"
 #include "app_host/StartupChecks.h"
-#include "app_host/ToastActivation.h"
 #include "framework/Modules.h"
 #include "framework/controls/KorvoControls.h"
 #include "framework/services/AppContext.h"
 #include "framework/services/HostContext.h"
-#include "framework/services/LoggingService.h"
 #include "framework/services/ServiceBridge.h"
 #include "framework/ui/UIBroker.h"
 #include "framework/ui/ViewModels.h"
@@ -33,16 +31,9 @@
 namespace Korvo {
 namespace {
 
-using Vexa::Services::kLogLevelError;
-using Vexa::Services::kLogLevelInformation;
-
 constexpr wchar_t kSplashScreenType[] = L"Korvo.Controls.SplashScreen";
 constexpr std::int32_t kSplashWindowMode = 4;
 constexpr std::int32_t kPageViewModelFactoryKind = 0;
-
-void LaunchLog(std::int32_t level, const std::wstring& message) {
-  Vexa::Services::LoggingService::Log(0, level, message);
-}
 
 // GDI+ lives as long as the process: its token and the structures of its start are never freed.
 struct GdiplusSession {
@@ -155,41 +146,16 @@ pal::fire_and_forget App::LaunchAsync() {
     // What another program or a person handed over may be unusable (a path that no URI can be made
     // from): that is logged and the main window still opens. A failing platform or framework call is
     // not caught: it ends the process like any other error of the launch.
+    // A recognised option of the process's own command line takes the place of a link. (Declared apart
+    // from the await: g++ warns about a lambda held in a coroutine frame.)
+    LaunchKindHandler launchKind = [recognised](const auto& launch) {
+      if (recognised) return std::wstring();
+      auto launchLink = AppCommon::GetLaunchUrl(launch);
+      LogInformation(fmt::format(L"OnLaunch activation args (Launch): '{}'", launchLink));
+      return launchLink;
+    };
     try {
-      switch (activationArguments->Kind()) {
-        case pal::ExtendedActivationKind::Protocol:
-          link = AppCommon::GetProtocolActivationUri(activationArguments);
-          LaunchLog(kLogLevelInformation, fmt::format(L"OnLaunch activation args (Protocol): '{}'", link));
-          break;
-        case pal::ExtendedActivationKind::File: {
-          const auto data = pal::As<pal::IFileActivatedEventArgs>(activationArguments->Data());
-          const std::wstring verb = data->Verb();
-          auto files = data->Files();
-          if (verb == L"open") {
-            LaunchLog(kLogLevelInformation,
-                fmt::format(L"OnLaunch activation args (File->'{}'): opening {} files", verb, files.size()));
-            co_await AppCommon::HandleFileOpenActivationAsync(std::move(files));
-          } else {
-            LaunchLog(kLogLevelError, fmt::format(L"OnLaunch activation args (File->'{}'): Error, not supported!", verb));
-          }
-          break;
-        }
-        case pal::ExtendedActivationKind::Launch:
-          if (!recognised) {
-            link = AppCommon::GetLaunchUrl(activationArguments);
-            LaunchLog(kLogLevelInformation, fmt::format(L"OnLaunch activation args (Launch): '{}'", link));
-          }
-          break;
-        case pal::ExtendedActivationKind::ToastNotification:
-          LaunchLog(kLogLevelInformation, L"OnLaunch activation args (ToastNotification)");
-          co_await AppCommon::HandleToastActivationAsync(AppCommon::GetToastActivationArgument(activationArguments),
-                                                         serviceProvider);
-          break;
-        default:
-          LaunchLog(kLogLevelError, fmt::format(L"OnLaunch unhandled activation kind ({})",
-                                          static_cast<std::int32_t>(activationArguments->Kind())));
-          break;
-      }
+      link = co_await DispatchActivationAsync(activationArguments, L"OnLaunch", std::move(launchKind));
     } catch (const AppCommon::OutsideInputError&) {
       LogOperationException(L"OnLaunched");
     }

@@ -68,7 +68,7 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
   mainWindow->SetWindowElement(element ? pal::As<VxControls::IWindowElement>(element) : nullptr);
   mainWindow->SetMinimumSize(kMainWindowMinimumSize);
 
-  // #1 to #3: the geometry.
+  // The geometry: position, size and state, followed into the saved placement.
   const auto positionToken = mainWindow->WindowPositionChanged(
       [this](pal::ObjectPtr sender, std::shared_ptr<VxControls::WindowPositionChangedEventArgs> args) {
         OnMainWindowPositionChanged(sender, args);
@@ -84,7 +84,7 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
 
   ReportUserActivity();
 
-  // #4 to #6: activation, the quit guard and the end of the window.
+  // Activation (user activity and the host context), the quit guard, and the end of the window.
   const std::weak_ptr<App> weakApp = self;
   const auto windowActivatedToken = platformWindow->Activated(
       [weakApp, hostContext](pal::ObjectPtr, std::shared_ptr<pal::WindowActivatedEventArgs> args) {
@@ -101,19 +101,19 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
 
   RegisterServicesShutdown(self);
 
-  // #7 to #9: what the event bus hears of the window and the system.
+  // Visibility, power and session: what the event bus hears of the window and the system.
   const auto visibilityToken = platformWindow->VisibilityChanged(&App::OnMainWindowVisibilityChanged);
   const auto powerToken = mainWindow->PowerSettingChanged(&App::OnPowerSettingChanged);
   const auto sessionToken = mainWindow->SessionChanged(&App::OnSessionChanged);
 
-  // #10: the first closing attempt, cancelled or not, ends the tracking and the forwarding.
-  const auto revokeToken = pal::MakeSharedEventToken();
-  *revokeToken = mainWindow->WindowClosing(
-      [revokeToken, positionToken, sizeToken, stateToken, windowActivatedToken, visibilityToken, powerToken, sessionToken](
+  // The first closing attempt, cancelled or not, ends the geometry tracking and the forwarding above.
+  const auto firstClosingToken = pal::MakeSharedEventToken();
+  *firstClosingToken = mainWindow->WindowClosing(
+      [firstClosingToken, positionToken, sizeToken, stateToken, windowActivatedToken, visibilityToken, powerToken, sessionToken](
           pal::ObjectPtr sender, std::shared_ptr<VxControls::WindowClosingEventArgs>) {
         const auto window = pal::As<VxControls::IWindow>(sender);
         const auto platform = pal::As<pal::Window>(sender);
-        window->WindowClosing(*revokeToken);
+        window->WindowClosing(*firstClosingToken);
         window->WindowPositionChanged(positionToken);
         platform->SizeChanged(sizeToken);
         window->WindowStateChanged(stateToken);

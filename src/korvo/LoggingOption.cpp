@@ -7,16 +7,13 @@
 #include <string_view>
 
 #include "app_host/CommandLineOptions.h"
-#include "framework/services/LoggingService.h"
+#include "app_host/OperationLog.h"
 #include "framework/services/TVLoggingManager.h"
 #include "platform/runtime/Text.h"
 
 namespace {
 
-using Vexa::Services::LoggingService;
 using Vexa::Services::TVLogging::ITVLoggingManager;
-
-void LogWarning(const std::wstring& message) { LoggingService::Log(0, Vexa::Services::kLogLevelError, message); }
 
 constexpr wchar_t kUsage[] =
     L"Warning: Missing argument for command line option -logging <argument>\n"
@@ -50,11 +47,11 @@ const LoggingForm kForms[] = {
 std::int32_t HandleLoggingOption(const wchar_t* const* argv, std::int32_t first, std::int32_t count) {
   const auto manager = Vexa::Services::TVLogging::TVLoggingManager::GetLoggingManager();
   if (!manager) {
-    LogWarning(L"Error: Ignoring command line option -logging because TVLogging is unavailable\n");
+    LogError(L"Error: Ignoring command line option -logging because TVLogging is unavailable\n");
     return 0;
   }
   if (count < 1) {
-    LogWarning(kUsage);
+    LogError(kUsage);
     return 0;
   }
   const std::wstring_view value = argv[first];
@@ -68,7 +65,7 @@ std::int32_t HandleLoggingOption(const wchar_t* const* argv, std::int32_t first,
     if (form.disable != nullptr) ((*manager).*form.disable)(false);
     return 1;
   }
-  LogWarning(fmt::format(L"Warning: Unexpected command line argument for option -logging, argument={}", value));
+  LogError(fmt::format(L"Warning: Unexpected command line argument for option -logging, argument={}", value));
   return 0;
 }
 

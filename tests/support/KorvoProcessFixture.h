@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app_host/InstanceKey.h"
 #include "support/ProgramRun.h"
 #include "platform/instance/ActivationArguments.h"
 #include "platform/instance/InstanceChannel.h"
@@ -20,7 +21,7 @@
 
 namespace process_tests {
 
-constexpr const wchar_t* kKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
+constexpr const wchar_t* kKey = kSingleInstanceKey;
 constexpr const char* kOwnerLine = "window 1 \"Korvo\": activated";
 constexpr const char* kIdentityMessage =
     "message box [error] \"Korvo\": This application requires a package identity.\n";

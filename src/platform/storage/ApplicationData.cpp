@@ -49,6 +49,32 @@ void CheckOrThrow(const std::wstring& problem, SourceLocation where = SourceLoca
   if (!problem.empty()) ThrowHrMsg(E_INVALIDARG, problem, where);
 }
 
+// Stores a value in the container that names lead to below the container at path, creating the missing
+// containers on the way, as one change of the store; the key and the value are checked first, so that a
+// refusal creates nothing. Answers whether a value was replaced.
+bool InsertValue(const SettingsStore& store, const std::vector<std::wstring>& path,
+                 const std::vector<std::wstring>& names, std::wstring_view key, const ObjectPtr& value) {
+  CheckOrThrow(CheckSettingKey(key));
+  const auto boxed = TryAs<PropertyValue>(value);
+  if (boxed == nullptr)
+    ThrowHrMsg(E_INVALIDARG, value ? L"a setting holds only boxed scalar values" : L"a setting cannot hold null");
+  CheckOrThrow(CheckSettingValue(boxed->Get()));
+  bool replaced = false;
+  store.Update([&](SettingsNode& root) {
+    SettingsNode* node = Find(root, path);
+    if (node == nullptr) ThrowGone(path);
+    for (const auto& name : names) node = &node->containers.try_emplace(name).first->second;
+    auto it = node->values.find(key);
+    replaced = it != node->values.end();
+    // The same value again is no change: the file stays as it is (nothing to write and flush).
+    if (replaced && IdenticalValues(it->second, boxed->Get())) return false;
+    if (replaced) it->second = boxed->Get();  // the first spelling of the name stays
+    else node->values.emplace(std::wstring(key), boxed->Get());
+    return true;
+  });
+  return replaced;
+}
+
 }  // namespace
 
 // --- values ---
@@ -68,24 +94,7 @@ ObjectPtr ApplicationDataContainerSettings::Lookup(std::wstring_view key) const 
 }
 
 bool ApplicationDataContainerSettings::Insert(std::wstring_view key, const ObjectPtr& value) {
-  CheckOrThrow(CheckSettingKey(key));
-  const auto boxed = TryAs<PropertyValue>(value);
-  if (boxed == nullptr)
-    ThrowHrMsg(E_INVALIDARG, value ? L"a setting holds only boxed scalar values" : L"a setting cannot hold null");
-  CheckOrThrow(CheckSettingValue(boxed->Get()));
-  bool replaced = false;
-  store_->Update([&](SettingsNode& root) {
-    SettingsNode* node = Find(root, path_);
-    if (node == nullptr) ThrowGone(path_);
-    auto it = node->values.find(key);
-    replaced = it != node->values.end();
-    // The same value again is no change: the file stays as it is (nothing to write and flush).
-    if (replaced && IdenticalValues(it->second, boxed->Get())) return false;
-    if (replaced) it->second = boxed->Get();  // the first spelling of the name stays
-    else node->values.emplace(std::wstring(key), boxed->Get());
-    return true;
-  });
-  return replaced;
+  return InsertValue(*store_, path_, {}, key, value);
 }
 
 void ApplicationDataContainerSettings::Remove(std::wstring_view key) {
@@ -201,6 +210,14 @@ void ApplicationDataContainer::DeleteContainer(std::wstring_view name) {
     node->containers.erase(it);
     return true;
   });
+}
+
+bool ApplicationDataContainer::InsertThrough(const std::vector<std::wstring>& names, std::wstring_view key,
+                                             const ObjectPtr& value) {
+  if (path_.size() + names.size() > kMaxContainerDepth)
+    ThrowHrMsg(E_INVALIDARG, fmt::format(L"settings containers nest at most {} deep", kMaxContainerDepth));
+  for (const auto& name : names) CheckOrThrow(CheckContainerName(name));
+  return InsertValue(*store_, path_, names, key, value);
 }
 
 // --- application data ---

@@ -15,11 +15,13 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FailureLog.h"
 #include "platform/runtime/Text.h"
+#include "platform/storage/DurableFile.h"
 #include "platform/storage/SettingsFormat.h"
 
 namespace pal {
@@ -59,7 +61,6 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -82,21 +83,8 @@ class StoreLock {
   FileDescriptor fd_;
 };
 
-void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, "cannot write", path);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-void SyncFolder(const std::filesystem::path& folder) {
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) ThrowErrno(errno, "cannot open the folder", folder);
-  if (::fsync(dir.get()) != 0 && errno != EINVAL) ThrowErrno(errno, "cannot flush the folder", folder);
+void ThrowOnFailure(const std::optional<FileStepFailure>& failure, SourceLocation where = SourceLocation::current()) {
+  if (failure) ThrowErrno(failure->error, failure->step, failure->path, where);
 }
 
 std::atomic<bool> g_keepInMemory{false};
@@ -274,21 +262,8 @@ void SettingsStore::Update(const std::function<bool(SettingsNode&)>& change) con
 }
 
 void SettingsStore::WriteDurably(const std::string& text) const {
-  // The temporary file is ours alone (we hold the lock): whatever lies at its path, even a FIFO that
-  // would block the open, is a leftover to replace.
-  if (::unlink(tempFile_.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, "cannot remove", tempFile_);
-  FileDescriptor fd(::open(tempFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (fd.get() < 0) ThrowErrno(errno, "cannot create", tempFile_);
-  try {
-    WriteAll(fd.get(), text, tempFile_);
-    if (::fsync(fd.get()) != 0) ThrowErrno(errno, "cannot flush", tempFile_);
-    if (::close(fd.release()) != 0) ThrowErrno(errno, "cannot close", tempFile_);
-    if (::rename(tempFile_.c_str(), file_.c_str()) != 0) ThrowErrno(errno, "cannot replace", file_);
-  } catch (...) {
-    ::unlink(tempFile_.c_str());
-    throw;
-  }
-  SyncFolder(folder_);
+  // The temporary file is ours alone: we hold the lock.
+  ThrowOnFailure(ReplaceFileDurably(file_, tempFile_, text));
 }
 
 void SettingsStore::MoveAside(const std::string& problem) const {
@@ -311,7 +286,7 @@ void SettingsStore::MoveAside(const std::string& problem) const {
     }
     ThrowErrno(errno, fmt::format("cannot move aside the unreadable settings file ({}):", problem), file_);
   }
-  SyncFolder(folder_);
+  ThrowOnFailure(FlushFolder(folder_));
   // The problem may quote names from the damaged file.
   const std::string line = ForTerminal(fmt::format(
       "local settings of {}: {} cannot be read back ({}); moved it aside to {} and started from empty settings",

@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/runtime/JsonInput.h"
 #include "platform/runtime/JsonPointer.h"
 #include "platform/machine/Machine.h"
 #include "platform/runtime/Text.h"
+#include "platform/storage/DurableFile.h"
 #include "platform/storage/SettingsStore.h"
 
 namespace pal {
@@ -260,24 +262,13 @@ void StoreJumpList(std::wstring_view familyName, const JumpListData& list) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) JumpListThrowErrno(ec.value(), "cannot create the folder", path.parent_path());
-  // A temporary file of this process's own, so that two processes saving at once never mix their texts.
+  // A temporary file of this process's own, so that two processes saving at once never mix their texts,
+  // and one save at a time in this process, so that the name stays the save's own.
   const auto temp = path.parent_path() / fmt::format("jumplist.json.tmp-{}", ::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) JumpListThrowErrno(errno, "cannot create", temp);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size() && error == 0) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    JumpListThrowErrno(error, "cannot write", path);
-  }
+  static std::mutex saving;
+  const std::lock_guard lock(saving);
+  if (const auto failure = ReplaceFileDurably(path, temp, text))
+    JumpListThrowErrno(failure->error, failure->step, failure->path);
 }
 
 }  // namespace pal

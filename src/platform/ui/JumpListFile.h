@@ -1,6 +1,7 @@
 // A package's jump list as the platform keeps it between processes: one file per package family under
 // the data root, <data root>/Packages/<family>/JumpList/jumplist.json, replaced whole by each save
-// (temporary file, flush, rename), so a crash never leaves half a list.
+// durably (temporary file, flush, rename, flush of the folder: see storage/DurableFile.h), so a crash
+// never leaves half a list.
 //
 //   { "format": "korvo jump list", "version": 1, "systemGroupKind": "None",
 //     "items": [ { "arguments": "/play 42", "displayName": "Film", "description": "", "groupName": "" },

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app_host/InstanceKey.h"
 #include "platform/instance/ActivationArguments.h"
 #include "platform/instance/ActivationWire.h"
 
@@ -53,11 +54,11 @@ std::vector<std::uint8_t> String(std::u16string_view text) {
 
 TEST(ActivationWire, EveryKindCrossesUnchanged) {
   for (const auto& args : EveryKind()) {
-    const auto bytes = EncodeActivationMessage(L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}", *args);
+    const auto bytes = EncodeActivationMessage(kSingleInstanceKey, *args);
     std::string reason;
     const auto decoded = DecodeActivationMessage(bytes, &reason);
     ASSERT_TRUE(decoded) << reason;
-    EXPECT_EQ(decoded->key, L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}");
+    EXPECT_EQ(decoded->key, kSingleInstanceKey);
     EXPECT_EQ(decoded->arguments->Kind(), args->Kind());
     EXPECT_EQ(DescribeActivation(*decoded->arguments), DescribeActivation(*args));
   }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "app_host/InstanceKey.h"
 #include "platform/instance/ActivationWire.h"
 #include "platform/instance/AppInstance.h"
 #include "platform/runtime/Clock.h"
@@ -30,7 +31,7 @@ using namespace pal;
 
 namespace {
 
-constexpr const wchar_t* kKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
+constexpr const wchar_t* kKey = kSingleInstanceKey;
 
 // Activations that a listener received, and on which thread.
 class Inbox {
@@ -251,7 +252,7 @@ TEST_F(InstanceChannelTest, TheFolderIsPrivateAndNoKeyLeavesIt) {
   if (previous != nullptr) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   else ::unsetenv("XDG_RUNTIME_DIR");
 
-  for (const wchar_t* key : {L"../../etc/passwd", L"a/b", L"\U0001F3AC", L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}"}) {
+  for (const wchar_t* key : {L"../../etc/passwd", L"a/b", L"\U0001F3AC", kSingleInstanceKey}) {
     const std::string stem = InstanceFileStem(key);
     EXPECT_EQ(stem.size(), 18u);
     EXPECT_EQ(stem.rfind("k-", 0), 0u);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -127,20 +128,37 @@ TEST_F(ApplicationDataTest, TheSameValueAgainLeavesTheFileAsItIs) {
       {std::int32_t{0}, false, true},    // another type
       {std::uint32_t{7}, std::int64_t{7}, true},
   };
-  auto values = Values();
+  // Both ways of storing a value: into a container, and through a chain of containers from above it.
+  const auto local = ApplicationData::Current()->LocalSettings();
+  const struct {
+    const char* name;
+    std::function<bool(std::wstring_view key, const SettingValue&)> write;
+    std::function<ObjectPtr()> read;
+  } ways[] = {
+      {"Insert", [&](std::wstring_view key, const SettingValue& data) {
+         return local->Values()->Insert(key, std::make_shared<PropertyValue>(data));
+       },
+       [&] { return local->Values()->Lookup(L"Value"); }},
+      {"InsertThrough", [&](std::wstring_view key, const SettingValue& data) {
+         return local->InsertThrough({L"Restrictions"}, key, std::make_shared<PropertyValue>(data));
+       },
+       [&] { return local->Containers()->Lookup(L"Restrictions")->Values()->Lookup(L"Value"); }},
+  };
   const auto inode = [&] {
     struct stat st {};
     EXPECT_EQ(::stat(root_.SettingsFile().c_str(), &st), 0);
     return st.st_ino;
   };
-  for (const auto& c : cases) {
-    values->Insert(L"Value", std::make_shared<PropertyValue>(c.stored));
-    const auto before = inode();
-    EXPECT_TRUE(values->Insert(L"value", std::make_shared<PropertyValue>(c.again)));
-    EXPECT_EQ(inode() != before, c.written) << "case " << (&c - cases);
-    const auto stored = TryAs<PropertyValue>(values->Lookup(L"Value"));
-    ASSERT_NE(stored, nullptr);
-    EXPECT_TRUE(SameData(stored->Get(), c.again));
+  for (const auto& way : ways) {
+    for (const auto& c : cases) {
+      way.write(L"Value", c.stored);
+      const auto before = inode();
+      EXPECT_TRUE(way.write(L"value", c.again));
+      EXPECT_EQ(inode() != before, c.written) << way.name << ", case " << (&c - cases);
+      const auto stored = TryAs<PropertyValue>(way.read());
+      ASSERT_NE(stored, nullptr);
+      EXPECT_TRUE(SameData(stored->Get(), c.again));
+    }
   }
 }
 

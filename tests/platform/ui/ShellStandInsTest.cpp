@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -277,6 +278,21 @@ TEST(JumpListFile, SavingTheSameListAgainLeavesTheFileAsItIs) {
   StoreJumpList(family, changed);
   EXPECT_NE(inode(), first);
   EXPECT_EQ(ReadStoredJumpList(family), changed);
+}
+
+TEST(JumpListFile, ASaveReplacesALinkAtItsTemporaryNameInsteadOfWritingThroughIt) {
+  testing_support::TempDataRoot root;
+  const auto family = FamilyOf(DefaultMachine());
+  const auto file = JumpListFilePath(family);
+  std::filesystem::create_directories(file.parent_path());
+  // Planted where this process's save puts its temporary file, pointing at someone else's file.
+  const auto victim = root.Path() / "victim.txt";
+  { std::ofstream(victim) << "untouched"; }
+  std::filesystem::create_symlink(victim, file.parent_path() / ("jumplist.json.tmp-" + std::to_string(::getpid())));
+  StoreJumpList(family, SampleList());
+  EXPECT_EQ(testing_support::ReadText(victim), "untouched");
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(ReadStoredJumpList(family), SampleList());
 }
 
 TEST(ShellProfile, ReadsTheProcessorNamedObjectsLauncherAndJumpList) {
