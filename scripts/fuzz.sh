@@ -10,27 +10,21 @@ refuse() {
   echo "scripts/fuzz.sh: $1 (usage: $usage)" >&2
   exit 2
 }
-# A whole number from 1 up to limit, written without sign or leading zero.
-counts() { [[ $1 =~ ^[1-9][0-9]{0,8}$ ]] && (($1 <= $2)); }
-
 # Everything is checked before anything is installed or built.
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-}
-[[ -z $jobs ]] || counts "$jobs" 1024 || refuse "CMAKE_BUILD_PARALLEL_LEVEL=$jobs is not a number of jobs (1 to 1024)"
+source scripts/lib/jobs.sh
 words=()
 while (($# > 0)); do
   case $1 in
     -h | --help)
       sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
       exit 0 ;;
-    -j) (($# >= 2)) || refuse "-j needs a number of jobs"
-        jobs=$2; shift 2
-        counts "$jobs" 1024 || refuse "-j $jobs is not a number of jobs (1 to 1024)" ;;
+    -j) take_jobs "${@:2:1}"; shift 2 ;;
     --) shift; words+=("$@"); break ;;
     -*) refuse "unknown option $1" ;;
     *) words+=("$1"); shift ;;
   esac
 done
-jobs=${jobs:-$(nproc)}
+default_jobs
 seconds=10
 if ((${#words[@]} > 0)) && [[ ${words[0]} =~ ^[0-9]+$ ]]; then
   counts "${words[0]}" 86400 || refuse "${words[0]} is not a number of seconds (1 to 86400)"

@@ -10,21 +10,17 @@ refuse() {
   echo "scripts/test.sh: $1 (usage: scripts/test.sh [-j N])" >&2
   exit 2
 }
-counts() { [[ $1 =~ ^[1-9][0-9]{0,3}$ ]] && (($1 <= 1024)); }
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-}
-[[ -z $jobs ]] || counts "$jobs" || refuse "CMAKE_BUILD_PARALLEL_LEVEL=$jobs is not a number of jobs (1 to 1024)"
+source scripts/lib/jobs.sh
 while (($# > 0)); do
   case $1 in
     -h | --help)
       sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
       exit 0 ;;
-    -j) (($# >= 2)) || refuse "-j needs a number of jobs"
-        jobs=$2; shift 2
-        counts "$jobs" || refuse "-j $jobs is not a number of jobs (1 to 1024)" ;;
+    -j) take_jobs "${@:2:1}"; shift 2 ;;
     *) refuse "unknown argument $1" ;;
   esac
 done
-jobs=${jobs:-$(nproc)}
+default_jobs
 scripts/deps.sh test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

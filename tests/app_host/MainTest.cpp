@@ -27,6 +27,7 @@
 #include "platform/process/Module.h"
 #include "platform/process/ProcessExit.h"
 #include "support/FreshProcess.h"
+#include "support/TempDataRoot.h"
 #include "support/TestSupport.h"
 
 using namespace pal;
@@ -62,11 +63,6 @@ namespace {
 class ProgramEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvo-entry-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    ::setenv("KORVO_DATA", (root_ / "data").c_str(), 1);
     previousExit_ = SetExitProcessAction([](UINT code) { throw ProcessEnded{code}; });
     ResetComForTesting();
     machine_.emplace(DefaultMachine());
@@ -77,7 +73,6 @@ class ProgramEntryTest : public ::testing::Test {
     ResetAppInstanceForTesting();
     SetExitProcessAction(previousExit_);
     ResetComForTesting();
-    std::filesystem::remove_all(root_);
   }
 
   void SetStart(std::function<void(std::shared_ptr<AppActivationArguments>)> start) {
@@ -144,7 +139,7 @@ class ProgramEntryTest : public ::testing::Test {
     return listening;
   }
 
-  std::filesystem::path root_;
+  testing_support::TempDataRoot root_{testing_support::TempDataRoot::Runtime::Own};
   std::optional<Machine> machine_;
   ExitProcessAction previousExit_ = nullptr;
   DiagnosticsCapture capture_;

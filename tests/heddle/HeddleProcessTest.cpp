@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,10 +18,12 @@
 
 #include "platform/win32/Files.h"
 #include "support/ChildProcess.h"
+#include "support/ProgramRun.h"
 #include "support/TempDataRoot.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
+using testing_support::ProgramRun;
 using testing_support::ReadText;
 using testing_support::RunProgram;
 
@@ -59,11 +62,20 @@ class HeddleProcess : public ::testing::Test {
   fs::path Folder() const { return root_.Path() / "ProgramData" / "Zelvin"; }
   fs::path File() const { return Folder() / "Korvo.Restrictions"; }
 
+  // The programs run on this test's data root.
+  std::map<std::string, std::string> Env(std::map<std::string, std::string> env = {}) const {
+    env.emplace("KORVO_DATA", root_.Path().string());
+    return env;
+  }
   testing_support::ProgramResult Heddle(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    return RunProgram(KORVO_HEDDLE, args, env);
+    return RunProgram(KORVO_HEDDLE, args, Env(std::move(env)));
+  }
+  // Starts heddle without waiting for it.
+  std::unique_ptr<ProgramRun> StartHeddle(const std::string& word, const std::string& machine) const {
+    return std::make_unique<ProgramRun>(std::vector<std::string>{KORVO_HEDDLE, word}, Env({{"KORVO_MACHINE", machine}}));
   }
   void Setting(const std::string& name, const std::string& type, const std::string& value) {
-    const auto r = RunProgram(KORVO_SETTINGS_TOOL, {"--container", "Restrictions", "write", name, type, value}, {});
+    const auto r = RunProgram(KORVO_SETTINGS_TOOL, {"--container", "Restrictions", "write", name, type, value}, Env());
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
   // A machine profile in a scratch folder; answers the environment that selects it.
@@ -284,25 +296,6 @@ TEST_F(HeddleProcess, AWriterFailsWhileAnotherHandleHoldsTheFileAndSucceedsAfter
   EXPECT_EQ(ReadText(File()), Utf16("{" + Member(kSid, User{.locked = false}) + "}"));
 }
 
-// Starts heddle without waiting for it; its output is dropped.
-pid_t StartHeddle(const std::string& word, const std::string& machine) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("KORVO_MACHINE", machine.c_str(), 1);
-    ::freopen("/dev/null", "w", stdout);
-    ::freopen("/dev/null", "w", stderr);
-    ::execl(KORVO_HEDDLE, KORVO_HEDDLE, word.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(HeddleProcess, WritersAtOnceNeverLoseAMemberTheyReportedWritten) {
   // Users that differ by the profile's SID, all writing at once to one file that already holds a third
   // member, and in every fourth round to no file yet.
@@ -318,10 +311,10 @@ TEST_F(HeddleProcess, WritersAtOnceNeverLoseAMemberTheyReportedWritten) {
     std::error_code ec;
     fs::remove(File(), ec);
     if (stored) Store(Utf16("{" + kept + "}"));
-    std::vector<pid_t> pids;
-    for (const auto& machine : machines) pids.push_back(StartHeddle("lock", machine));
+    std::vector<std::unique_ptr<ProgramRun>> runs;
+    for (const auto& machine : machines) runs.push_back(StartHeddle("lock", machine));
     std::vector<int> codes;
-    for (const pid_t pid : pids) codes.push_back(ExitCode(pid));
+    for (const auto& run : runs) codes.push_back(run->Wait());
     const std::string now = ReadText(File());
     if (stored) {
       ASSERT_NE(now.find(Utf16(kept)), std::string::npos) << "round " << round;
@@ -348,11 +341,11 @@ TEST_F(HeddleProcess, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
   const std::string machine = Machine("{}").at("KORVO_MACHINE");
   std::mt19937 random(12345);
   for (int round = 0; round < 24; ++round) {
-    const pid_t pid = StartHeddle(round % 2 == 0 ? "unlock" : "lock", machine);
+    const auto run = StartHeddle(round % 2 == 0 ? "unlock" : "lock", machine);
     // Kill it somewhere in its run (about a tenth of a second here), from at once to after it has finished.
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
-    ::kill(pid, SIGKILL);
-    ExitCode(pid);
+    run->Signal(SIGKILL);
+    run->Wait();
     const std::string now = ReadText(File());
     ASSERT_TRUE(now == lockedDoc || now == unlockedDoc) << "round " << round << ": " << now.size() << " bytes";
   }

@@ -16,9 +16,9 @@
 #include "platform/instance/AppInstance.h"
 #include "support/TestSupport.h"
 
-using process_tests::KorvoProcessTest;
-using process_tests::kKey;
-using process_tests::kOwnerLine;
+using testing_support::KorvoProcessTest;
+using testing_support::kKey;
+using testing_support::kOwnerLine;
 
 TEST_F(KorvoProcessTest, ALaunchDuringShutdownStartsAsTheNextOwnerWithItsActivation) {
   // The owner's services never finish stopping: it stays in its shutdown until the test ends it.
@@ -67,7 +67,7 @@ TEST_F(KorvoProcessTest, OfTwoLaunchesDuringShutdownOneStartsAndTheOtherHandsIts
   auto owner = StartOwner({{"KORVO_MACHINE", closing}, {"KORVO_DIAGNOSTICS", "1"}});
   owner->Signal(SIGTERM);
   ASSERT_TRUE(owner->WaitForErr("ServiceProvider.StopAsync()")) << owner->Err();
-  std::unique_ptr<process_tests::ProgramRun> later[] = {Activate({"--protocol", "korvo://later/0"}),
+  std::unique_ptr<testing_support::ProgramRun> later[] = {Activate({"--protocol", "korvo://later/0"}),
                                                         Activate({"--protocol", "korvo://later/1"})};
   ASSERT_TRUE(owner->WaitForErrTimes("AppInstance: answered an activation with 0x8007045B", 2)) << owner->Err();
   ::kill(owner->Pid(), SIGKILL);

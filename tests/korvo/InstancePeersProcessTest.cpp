@@ -13,8 +13,8 @@
 
 #include "support/KorvoProcessFixture.h"
 
-using process_tests::KorvoProcessTest;
-using process_tests::kOwnerLine;
+using testing_support::KorvoProcessTest;
+using testing_support::kOwnerLine;
 
 TEST_F(KorvoProcessTest, IdlePeersDelayNoLaterLaunch) {
   auto owner = StartOwner();

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <signal.h>
 
 #include <nlohmann/json.hpp>
 
-#include "support/ProgramRun.h"
 #include "support/ChildProcess.h"
+#include "support/KorvoProcessFixture.h"
+#include "support/OutputChecks.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 using testing_support::ProgramResult;
@@ -19,10 +22,12 @@ namespace {
 
 class KorvoStart : public ::testing::Test {
  protected:
-  ProgramResult Run(const std::string& machineFile) {
-    return RunProgram(KORVO_PROGRAM, {}, {{"KORVO_MACHINE", machineFile}, {"KORVO_DATA", (dir_.Path() / "data").string()},
-                                          {"KORVO_DIAGNOSTICS", ""}});
+  // The programs run on this test's data root and runtime folder.
+  std::map<std::string, std::string> Env(std::map<std::string, std::string> env = {}) const {
+    env.merge(testing_support::DataRootEnvironment(dir_.Path()));
+    return env;
   }
+  ProgramResult Run(const std::string& machineFile) { return RunProgram(KORVO_PROGRAM, {}, Env({{"KORVO_MACHINE", machineFile}})); }
 
   TempDir dir_;
 };
@@ -39,10 +44,7 @@ TEST_F(KorvoStart, TheMainWindowIsTitledFromThePackagesResourcesAndTheOwnerEndsW
       {dir_.Write("m.json", R"({"resourcesFile": "r.json"})").string(), "window 1 \"Korvo Nightly\": activated"},
   };
   for (const auto& c : cases) {
-    process_tests::ProgramRun owner({KORVO_PROGRAM}, {{"KORVO_MACHINE", c.profile},
-                                                      {"KORVO_DATA", (dir_.Path() / "data").string()},
-                                                      {"XDG_RUNTIME_DIR", dir_.Path().string()},
-                                                      {"KORVO_DIALOG_ANSWER", "primary"}});
+    testing_support::ProgramRun owner({KORVO_PROGRAM}, Env({{"KORVO_MACHINE", c.profile}, {"KORVO_DIALOG_ANSWER", "primary"}}));
     EXPECT_TRUE(owner.WaitForErr(c.line)) << owner.Out() << owner.Err();
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
@@ -57,10 +59,7 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
     SCOPED_TRACE(automation ? "with the switch" : "without the switch");
     std::vector<std::string> argv = {KORVO_PROGRAM};
     if (automation) argv.push_back("/runningUnderAutomation");
-    process_tests::ProgramRun owner(argv, {{"KORVO_MACHINE", profile},
-                                           {"KORVO_DATA", (dir_.Path() / "data").string()},
-                                           {"XDG_RUNTIME_DIR", dir_.Path().string()},
-                                           {"KORVO_DIALOG_ANSWER", "primary"}});
+    testing_support::ProgramRun owner(argv, Env({{"KORVO_MACHINE", profile}, {"KORVO_DIALOG_ANSWER", "primary"}}));
     ASSERT_TRUE(owner.WaitForErr("window 1 \"Korvo\": activated")) << owner.Out() << owner.Err();
     ASSERT_TRUE(owner.WaitForErr("MainPage.NavigateToLinkAsync(\"\", true)\n")) << owner.Err();  // the streams are read apart
     // The application object was made before the launch ran, handing the container over first; the
@@ -74,19 +73,14 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
                         0),
               0u)
         << err;
-    std::size_t at = 0;
-    for (const char* step :
-         {"AppContext.Initialize()", "ServiceProvider.RegisterFactory(0, factory)",
-          "TVServices.Initialize()", "TVModels.Initialize()", "TVControls.Initialize()", "Korvo.Controls.Module.Startup()",
-          "UIBroker.Start()", "ServiceProvider.StartAsync()", "ServiceBridge.SetHostContext(host context)",
-          "ServiceBridge.RegisterVideoPlaybackClient(client)", "OnLaunch activation args (Launch): ''",
-          "MainPageViewModel.CreateAsync(container) -> view model", "MainPage.SetViewModel(view model)",
-          "Window 1.SetMinimumSize(890, 420)", "EventBus.RaiseUserActivity", "Window 1.SetSecondWindowFlag(false)",
-          "EventBus.RaiseWindowActivated(null, 0)", "MainPage.NavigateToLinkAsync(\"\", true)"}) {
-      const auto found = err.find(step, at);
-      ASSERT_NE(found, std::string::npos) << step << "\n" << err;
-      at = found;
-    }
+    ASSERT_TRUE(testing_support::InOrder(
+        err, {"AppContext.Initialize()", "ServiceProvider.RegisterFactory(0, factory)",
+              "TVServices.Initialize()", "TVModels.Initialize()", "TVControls.Initialize()", "Korvo.Controls.Module.Startup()",
+              "UIBroker.Start()", "ServiceProvider.StartAsync()", "ServiceBridge.SetHostContext(host context)",
+              "ServiceBridge.RegisterVideoPlaybackClient(client)", "OnLaunch activation args (Launch): ''",
+              "MainPageViewModel.CreateAsync(container) -> view model", "MainPage.SetViewModel(view model)",
+              "Window 1.SetMinimumSize(890, 420)", "EventBus.RaiseUserActivity", "Window 1.SetSecondWindowFlag(false)",
+              "EventBus.RaiseWindowActivated(null, 0)", "MainPage.NavigateToLinkAsync(\"\", true)"}));
     const auto stored = nlohmann::json::parse(std::ifstream(settings));
     EXPECT_EQ(stored["values"]["RunningUnderAutomation"], (nlohmann::json{{"type", "Boolean"}, {"value", automation}}));
     owner.Signal(SIGTERM);
@@ -131,13 +125,11 @@ TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
     if (c.profile != nullptr) dir.Write("m.json", c.profile);
     if (c.resources != nullptr) dir.Write("r.json", c.resources);
     const auto result = Run(profile.string());
-    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(testing_support::EndedWithOneLine(result, 2));  // one line, nothing else
     EXPECT_EQ(result.out, "");
     const std::string kind = c.line.starts_with("m.json") ? "machine profile " : "resource file ";
     const std::string expected = kind + (dir.Path() / "").string() + c.line;
     EXPECT_EQ(result.err.substr(0, expected.size()), expected) << result.err;
-    // One line, nothing else.
-    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
   }
 }
 
@@ -145,12 +137,10 @@ TEST_F(KorvoStart, SettingsThatCannotBeOpenedEndTheStartWithOneLineNamingTheCaus
   // The package's folder is a file, so its settings folder cannot be made.
   std::filesystem::create_directories(dir_.Path() / "data" / "Packages");
   dir_.Write("data/Packages/ZelvinInc.KorvoWin_h3r5tz0kq7vsc", "not a folder");
-  const auto result = RunProgram(KORVO_PROGRAM, {}, {{"KORVO_DATA", (dir_.Path() / "data").string()},
-                                                     {"XDG_RUNTIME_DIR", dir_.Path().string()}});
-  EXPECT_EQ(result.exitCode, 5);  // E_FAIL's low byte
+  const auto result = RunProgram(KORVO_PROGRAM, {}, Env());
+  EXPECT_TRUE(testing_support::EndedWithOneLine(result, 5));  // E_FAIL's low byte
   EXPECT_TRUE(result.err.starts_with("korvo: fail-fast 0x80004005: the application's initialization callback failed: "
                                      "local settings: cannot create the folder "))
       << result.err;
   EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << result.err;
-  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
 }

@@ -14,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/KorvoProcessFixture.h"
+#include "support/OutputChecks.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestSupport.h"
 
-using process_tests::ProgramRun;
+using testing_support::ProgramRun;
 using testing_support::TempDir;
 
 namespace {
@@ -37,8 +39,9 @@ class MainRoad : public ::testing::Test {
   }
 
   std::map<std::string, std::string> Env(const std::string& profile) const {
-    return {{"KORVO_MACHINE", profile}, {"KORVO_DATA", (dir_.Path() / "data").string()},
-            {"XDG_RUNTIME_DIR", dir_.Path().string()}};
+    auto env = testing_support::DataRootEnvironment(dir_.Path());
+    env.emplace("KORVO_MACHINE", profile);
+    return env;
   }
 
   std::unique_ptr<ProgramRun> Korvo(const std::string& profile, std::vector<std::string> args = {}) {
@@ -51,11 +54,7 @@ class MainRoad : public ::testing::Test {
     return std::make_unique<ProgramRun>(std::move(args), Env(profile));
   }
 
-  nlohmann::json Settings() const {
-    std::ifstream in(dir_.Path() / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "Settings" / "settings.json");
-    if (!in) return nlohmann::json::object();
-    return nlohmann::json::parse(in)["values"];
-  }
+  nlohmann::json Settings() const { return testing_support::StoredSettings(dir_.Path() / "data"); }
 
   static nlohmann::json Single(double value) { return {{"type", "Single"}, {"value", value}}; }
   static nlohmann::json Int32(int value) { return {{"type", "Int32"}, {"value", value}}; }
@@ -236,13 +235,8 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
   EXPECT_EQ(confirmed->Wait(), 0) << confirmed->Err();
   const std::string err = confirmed->Err();
   EXPECT_TRUE(Has(err, "WindowClosing cancelled")) << err;
-  std::size_t at = 0;
-  for (const char* step : {"TVControls.Uninitialize()", "TVServices.Uninitialize()",
-                           "HostContext.NotifyClosed()", "UIBroker.Stop()", "ServiceProvider.StopAsync()", "AppContext.Uninitialize()"}) {
-    const auto found = err.find(step, at);
-    EXPECT_NE(found, std::string::npos) << step << " after position " << at << "\n" << err;
-    if (found != std::string::npos) at = found;
-  }
+  EXPECT_TRUE(testing_support::InOrder(err, {"TVControls.Uninitialize()", "TVServices.Uninitialize()", "HostContext.NotifyClosed()",
+                                             "UIBroker.Stop()", "ServiceProvider.StopAsync()", "AppContext.Uninitialize()"}));
   EXPECT_EQ(Settings()["InitialWindowState"], Int32(0));
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "support/KorvoProcessFixture.h"
+#include "support/OutputChecks.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -21,9 +23,9 @@ TEST(PlaybackWordsProcess, ProfileStepsReachTheClientAndTheDiagnosticsWindowInOr
            "steps": ["play 42", "player open", "tab info", "tab cast", "tab bad", "nonsense",
                      "diagnostics hello", "diagnostics again", "diagnostics close", "close"]}
   })").string();
-  process_tests::ProgramRun korvo({KORVO_PROGRAM}, {{"KORVO_MACHINE", profile},
-                                                    {"KORVO_DATA", (dir.Path() / "data").string()},
-                                                    {"XDG_RUNTIME_DIR", dir.Path().string()}});
+  auto env = testing_support::DataRootEnvironment(dir.Path());
+  env.emplace("KORVO_MACHINE", profile);
+  testing_support::ProgramRun korvo({KORVO_PROGRAM}, env);
   // The last step closes the main window, which ends the program.
   ASSERT_EQ(korvo.Wait(), 0) << korvo.Out() << korvo.Err();
   const std::vector<std::string> expected = {
@@ -42,11 +44,6 @@ TEST(PlaybackWordsProcess, ProfileStepsReachTheClientAndTheDiagnosticsWindowInOr
       "diagnostics: Close returned",
   };
   const std::string out = korvo.Err();  // the program's lines and the words' answers share standard error
-  std::size_t at = 0;
-  for (const auto& line : expected) {
-    const auto found = out.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
-    at = found + line.size();
-  }
+  ASSERT_TRUE(testing_support::InOrder(out, expected));
   EXPECT_EQ(out.find("window 4"), std::string::npos) << "a second Show made another window\n" << out;
 }

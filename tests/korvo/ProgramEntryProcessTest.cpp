@@ -2,13 +2,11 @@
 // machine profile and temporary data and runtime folders.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include <signal.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,7 +15,9 @@
 #include <fstream>
 #include <memory>
 
+#include "support/ChildProcess.h"
 #include "support/KorvoProcessFixture.h"
+#include "support/OutputChecks.h"
 #include "support/ProgramRun.h"
 #include "platform/instance/ActivationArguments.h"
 #include "platform/instance/ActivationWire.h"
@@ -25,11 +25,12 @@
 #include "platform/instance/InstanceChannel.h"
 #include "platform/runtime/Text.h"
 
-using process_tests::KorvoProcessTest;
-using process_tests::kIdentityMessage;
-using process_tests::kKey;
-using process_tests::kOwnerLine;
-using process_tests::ProgramRun;
+using testing_support::EndedWithOneLine;
+using testing_support::KorvoProcessTest;
+using testing_support::kIdentityMessage;
+using testing_support::kKey;
+using testing_support::kOwnerLine;
+using testing_support::ProgramRun;
 using namespace pal;
 
 TEST_F(KorvoProcessTest, AFullyElevatedMachineExitsOneBeforeAnyKeyExists) {
@@ -60,13 +61,13 @@ TEST_F(KorvoProcessTest, WithoutPackageIdentityExactlyOneMessageAndExitOne) {
 
 TEST_F(KorvoProcessTest, WithoutTheRuntimeLibraryTheLoadersErrorIsTheExitCode) {
   auto run = Korvo({}, {{"KORVO_MACHINE", Profile("noruntime", R"({"libraryLoadErrors": {"Microsoft.WindowsAppRuntime.dll": 126}})")}});
-  EXPECT_EQ(run->Wait(), 0x7E);  // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) 0x8007007E, as this system keeps its low byte
+  // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) 0x8007007E, as this system keeps its low byte
+  EXPECT_TRUE(EndedWithOneLine(*run, 0x7E));
   EXPECT_FALSE(KeyExists());
   const std::string err = run->Err();
   EXPECT_TRUE(err.starts_with("korvo: the platform runtime library Microsoft.WindowsAppRuntime.dll cannot be loaded: "))
       << err;
   EXPECT_TRUE(err.ends_with("(0x8007007E)\n")) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) {
@@ -183,10 +184,7 @@ TEST_F(KorvoProcessTest, AConnectionFromAnotherUserIsRefused) {
     std::uint8_t ack[4];
     _exit(::recv(fd, ack, sizeof(ack), MSG_WAITALL) <= 0 ? 0 : 12);  // closed (or reset) without an acknowledgement
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing_support::WaitChild(child), 0);
   EXPECT_TRUE(owner->WaitForErr("AppInstance: refused a connection from uid 65534")) << owner->Err();
   owner->Signal(SIGTERM);
   EXPECT_EQ(owner->Wait(), 0);
@@ -220,10 +218,9 @@ TEST_F(KorvoProcessTest, TheLauncherRefusesWhatIsNotAnActivation) {
   // A kind near 2^64 once wrapped to -1 and started an owner.
   for (const char* description : {R"({"kind":4})", R"({"kind":18446744073709551615})"}) {
     auto bad = Korvo({}, {{"KORVO_ACTIVATION", description}});
-    EXPECT_EQ(bad->Wait(), 0x57);  // E_INVALIDARG's low byte, after one line that says why
+    EXPECT_TRUE(EndedWithOneLine(*bad, 0x57));  // E_INVALIDARG's low byte, after one line that says why
     const std::string err = bad->Err();
     EXPECT_TRUE(err.starts_with("korvo: fail-fast 0x80070057: KORVO_ACTIVATION: not an activation description")) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.find(".cpp"), std::string::npos) << err;
   }
 }

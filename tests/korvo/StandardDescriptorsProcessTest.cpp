@@ -11,8 +11,8 @@
 
 #include "support/KorvoProcessFixture.h"
 
-using process_tests::KorvoProcessTest;
-using process_tests::ProgramRun;
+using testing_support::KorvoProcessTest;
+using testing_support::ProgramRun;
 
 TEST_F(KorvoProcessTest, WithOutputAndErrorClosedTheWindowRunsItsStepsAndSavesWhereItWas) {
   const auto steps = Profile("steps", R"({"ui": {"steps": ["move 100 50", "resize 1500 900", "close"]}})");

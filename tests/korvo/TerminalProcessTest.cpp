@@ -4,103 +4,44 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/KorvoProcessFixture.h"
 
 namespace terminal_process_test {
 
-using Clock = std::chrono::steady_clock;
 constexpr const char* kWaitsLine = "type \"help\" for the words; \"close\" or Ctrl-C quits";
 
-// Reads fd into text until it holds what (counted from `from`), the input ends, or the bound passes.
-bool ReadUntil(int fd, std::string& text, const std::string& what, std::size_t from = 0,
-               std::chrono::seconds bound = std::chrono::seconds(10)) {
-  const auto deadline = Clock::now() + bound;
-  while (text.find(what, from) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    char buffer[1024];
-    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-    if (n <= 0) return false;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Whatever fd holds now, waiting at most a moment for more.
-void Drain(int fd, std::string& text) {
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) return;
-    char buffer[1024];
-    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-    if (n <= 0) return;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-int WaitChild(pid_t pid, std::chrono::seconds bound = std::chrono::seconds(20)) {
-  const auto deadline = Clock::now() + bound;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (Clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-struct Strings {
-  explicit Strings(std::vector<std::string> items) : text(std::move(items)) {
-    for (auto& item : text) pointers.push_back(item.data());
-    pointers.push_back(nullptr);
-  }
-  std::vector<std::string> text;
-  std::vector<char*> pointers;
-};
-
-class TerminalTest : public process_tests::KorvoProcessTest {
+class TerminalTest : public testing_support::KorvoProcessTest {
  protected:
   // korvo as the foreground job of a new terminal session: the terminal is its standard input and
   // output, and its standard error too unless errorToPipe (as korvo 2>file). Nothing answers a question
   // by a policy: the person at the terminal does.
   void Start(bool errorToPipe, std::map<std::string, std::string> env = {}) {
     env.emplace("KORVO_DIALOG_ANSWER", "");
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::string terminalName;
+    master_ = testing_support::OpenPseudoTerminal(terminalName);
     ASSERT_GE(master_, 0);
-    ASSERT_EQ(::grantpt(master_), 0);
-    ASSERT_EQ(::unlockpt(master_), 0);
-    const std::string slaveName = ::ptsname(master_);
     int err[2];
     ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    Strings argv({KORVO_PROGRAM});
-    Strings envp(process_tests::ChildEnvironment(Env(std::move(env))));
+    const testing_support::CStrings argv({KORVO_PROGRAM});
+    const testing_support::CStrings envp(testing_support::ChildEnvironment(Env(std::move(env))));
     pid_ = ::fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       // Only async-signal-safe calls from here on.
-      ::setsid();
-      const int slave = ::open(slaveName.c_str(), O_RDWR);
-      if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(90);
+      const int slave = testing_support::TakeControllingTerminal(terminalName.c_str());
+      if (slave < 0) ::_exit(90);
       ::dup2(slave, 0);
       ::dup2(slave, 1);
       ::dup2(errorToPipe ? err[1] : slave, 2);
-      ::execve(argv.pointers[0], argv.pointers.data(), envp.pointers.data());
+      ::execve(argv.First(), argv.Get(), envp.Get());
       ::_exit(91);
     }
     ::close(err[1]);
@@ -116,7 +57,7 @@ class TerminalTest : public process_tests::KorvoProcessTest {
   void TearDown() override {
     if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
       ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
+      testing_support::WaitChild(pid_);
     }
     for (int fd : {master_, errRead_})
       if (fd >= 0) ::close(fd);
@@ -131,9 +72,9 @@ class TerminalTest : public process_tests::KorvoProcessTest {
 }  // namespace terminal_process_test
 
 using terminal_process_test::kWaitsLine;
-using terminal_process_test::ReadUntil;
 using terminal_process_test::TerminalTest;
-using terminal_process_test::WaitChild;
+using testing_support::ReadUntil;
+using testing_support::WaitChild;
 
 TEST_F(TerminalTest, AHangUpWhileTheLicenceQuestionWaitsIsANormalEnd) {
   // The answer that the closed input gives and the exit that the hang-up asks for once raced: in about
@@ -157,7 +98,7 @@ TEST_F(TerminalTest, CtrlCWhileTheLicenceQuestionWaitsClosesItAndEnds) {
   ASSERT_TRUE(ReadUntil(master_, screen, "the program is ending: \"License Agreement\" closed without an answer")) << screen;
   EXPECT_EQ(WaitChild(pid_), 0);
   pid_ = -1;
-  terminal_process_test::Drain(master_, screen);
+  testing_support::Drain(master_, screen);
   EXPECT_LT(screen.find("close requested (Ctrl-C), no window is shown: exiting"), screen.find("closed without an answer"));
 }
 
@@ -173,15 +114,15 @@ TEST_F(TerminalTest, AQuestionReadFromTheTerminalIsShownThereWhenStandardErrorGo
   ASSERT_TRUE(ReadUntil(master_, screen, "answered on the terminal: [1] Accept")) << screen;
   // Once the main window is there, the program says what it waits for: in the log, and on the terminal
   // too, since the person there answers it; the window's own status lines go to the log only.
-  ASSERT_TRUE(ReadUntil(errRead_, log, process_tests::kOwnerLine)) << log;
+  ASSERT_TRUE(ReadUntil(errRead_, log, testing_support::kOwnerLine)) << log;
   ASSERT_TRUE(ReadUntil(errRead_, log, kWaitsLine)) << log;
-  EXPECT_LT(log.find(process_tests::kOwnerLine), log.find(kWaitsLine));
+  EXPECT_LT(log.find(testing_support::kOwnerLine), log.find(kWaitsLine));
   ASSERT_TRUE(ReadUntil(master_, screen, kWaitsLine)) << screen;
   Type("close\n");
   EXPECT_EQ(WaitChild(pid_), 0);
   pid_ = -1;
-  terminal_process_test::Drain(master_, screen);
-  terminal_process_test::Drain(errRead_, log);
+  testing_support::Drain(master_, screen);
+  testing_support::Drain(errRead_, log);
   EXPECT_EQ(screen.find("window 1"), std::string::npos) << screen;
   EXPECT_NE(log.find("close requested (\"close\" typed on the terminal)"), std::string::npos) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '"') % 2, 0);  // sanity: whole lines
@@ -199,7 +140,7 @@ TEST_F(TerminalTest, CtrlCWaitsForTheQuitGuardsAnswerAndASecondOneEndsTheProcess
   std::size_t from = screen.size();
   ::kill(pid_, SIGINT);
   ASSERT_TRUE(ReadUntil(master_, screen, "choose 1-2", from)) << screen;
-  terminal_process_test::Drain(master_, screen);
+  testing_support::Drain(master_, screen);
   EXPECT_EQ(screen.find("stays open", from), std::string::npos) << screen.substr(from);
   Type("2\n");  // don't quit
   ASSERT_TRUE(ReadUntil(master_, screen, "stays open (the close was cancelled)", from)) << screen.substr(from);
@@ -235,7 +176,7 @@ TEST_F(TerminalTest, ACloseThatIsNoSignalAsksOnceMoreWhileAQuestionIsOpen) {
   const std::string stays = "stays open (the close was cancelled)";
   std::string screen;
   while (count(screen, closeLine) < 2) ASSERT_TRUE(ReadUntil(master_, screen, closeLine, screen.rfind(closeLine) + 1)) << screen;
-  terminal_process_test::Drain(master_, screen);
+  testing_support::Drain(master_, screen);
   EXPECT_EQ(count(screen, "choose 1-2"), 1u) << screen;
   EXPECT_EQ(screen.find("stays open"), std::string::npos) << screen;
   Type("2\n");  // don't quit: the second close's question comes next

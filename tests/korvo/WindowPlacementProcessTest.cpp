@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,13 +15,9 @@ namespace window_placement_process_test {
 
 constexpr const char* kForceFailed = "error Failed to force window to foreground for deeplink";
 
-class WindowPlacement : public process_tests::KorvoProcessTest {
+class WindowPlacement : public testing_support::KorvoProcessTest {
  protected:
-  nlohmann::json Settings() const {
-    std::ifstream in(root_ / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "Settings" / "settings.json");
-    if (!in) return nlohmann::json::object();
-    return nlohmann::json::parse(in)["values"];
-  }
+  nlohmann::json Settings() const { return testing_support::StoredSettings(root_ / "data"); }
   static nlohmann::json Single(double value) { return {{"type", "Single"}, {"value", value}}; }
 };
 

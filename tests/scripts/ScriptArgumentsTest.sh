@@ -14,8 +14,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-mkdir -p "$work/tree/scripts" "$work/tree/bench" "$work/tree/fuzz" "$work/tree/build/asan/fuzz" "$work/bin"
+mkdir -p "$work/tree/scripts/lib" "$work/tree/bench" "$work/tree/fuzz" "$work/tree/build/asan/fuzz" "$work/bin"
 cp "$source_dir/scripts/test.sh" "$source_dir/scripts/fuzz.sh" "$work/tree/scripts/"
+cp "$source_dir/scripts/lib/jobs.sh" "$work/tree/scripts/lib/"
 cp "$source_dir/bench/launch.sh" "$work/tree/bench/"
 cp "$source_dir/fuzz/CMakeLists.txt" "$work/tree/fuzz/"
 calls=$work/calls

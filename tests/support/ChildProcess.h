@@ -1,7 +1,12 @@
-// Runs a built program as a child process with extra environment variables and collects its exit code
-// and its output, for the process-level tests.
+// What the tests that start child processes share: the exit code of a wait status, a wait with a
+// real-time safety bound, argument arrays for exec, a program started on given descriptors, a
+// pseudo-terminal, reading a descriptor up to a text, and a program run to its end with its output
+// collected.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -9,14 +14,61 @@
 
 namespace testing_support {
 
+// The exit code that a wait status stands for: the status the child exited with, or 128 + the signal
+// that ended it (as a shell reports it).
+int ExitCodeOf(int waitStatus);
+
+// Waits for a child of the test to end, for at most the bound in real time: a child still running then is
+// killed and reaped, and the test fails, so that a hung child can never hold the run. Answers the exit code
+// (ExitCodeOf), or -1 when the bound passed.
+int WaitChild(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(20));
+
+// NUL-terminated arrays of C strings for execve and posix_spawn, made before a fork so that the child
+// allocates nothing.
+class CStrings {
+ public:
+  explicit CStrings(std::vector<std::string> items);
+  CStrings(const CStrings&) = delete;
+  CStrings& operator=(const CStrings&) = delete;
+  char* const* Get() const { return pointers_.data(); }
+  const char* First() const { return pointers_.front(); }
+
+ private:
+  std::vector<std::string> text_;
+  std::vector<char*> pointers_;
+};
+
+// Starts a program (argv[0] is its path) with exactly the environment env ("NAME=value" each), its
+// standard input on /dev/null and its standard output and error on outFd and errFd (they may be one),
+// the given signals blocked as it starts (as a parent may leave them), in a process group of its own.
+// Throws when it cannot start.
+pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, int outFd, int errFd,
+            const std::vector<int>& blocked = {});
+
+// Opens a new pseudo-terminal: answers its master side (-1 when it cannot) and the name of the terminal.
+int OpenPseudoTerminal(std::string& terminalName);
+// In a child after fork (async-signal-safe): starts a new session whose controlling terminal is the named
+// one; answers its descriptor, or -1.
+int TakeControllingTerminal(const char* terminalName);
+
+// Reads fd into text until it holds what (searched for from `from` on), the input ends, or the real-time
+// bound passes; answers whether it holds it.
+bool ReadUntil(int fd, std::string& text, const std::string& what, std::size_t from = 0,
+               std::chrono::seconds bound = std::chrono::seconds(10));
+// Adds whatever fd holds now to text, waiting at most a moment for more.
+void Drain(int fd, std::string& text);
+
 struct ProgramResult {
-  int exitCode = -1;  // the exit status, or 128 + the signal that ended it
+  int exitCode = -1;  // the exit code as ExitCodeOf answers it; -1 when the program outlived the bound
   std::string out;
   std::string err;
 };
 
-// The environment is the test's own plus `environment` (an empty value removes the variable).
+// Runs a built program to its end, with the environment that ProgramRun gives it (the test's own without
+// KORVO_* and XDG_RUNTIME_DIR, then `environment`). A program still running after the bound is killed and
+// fails the test.
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment);
+                         const std::map<std::string, std::string>& environment,
+                         std::chrono::seconds bound = std::chrono::seconds(30));
 
 }  // namespace testing_support

@@ -1,11 +1,12 @@
 #include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
+
+#include "support/ChildProcess.h"
 
 namespace testing_support {
 
@@ -30,10 +31,10 @@ void InFreshProcess(const std::function<void()>& body) {
     std::fflush(stderr);
     _exit(code);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  const bool childPassed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  EXPECT_TRUE(childPassed) << "the test body failed in its child process (wait status " << status << "); its messages are above";
+  // A body that hangs is killed at the bound and fails the test instead of holding the run.
+  const int code = WaitChild(pid, std::chrono::minutes(2));
+  const bool childPassed = code == 0;
+  EXPECT_TRUE(childPassed) << "the test body failed in its child process (exit code " << code << "); its messages are above";
 }
 
 }  // namespace testing_support

@@ -8,7 +8,8 @@
 namespace testing_support {
 
 // The child's assertion failures are printed by the child and fail the calling test through its exit
-// status; an exception escaping the body fails it too.
+// status; an exception escaping the body fails it too, and so does a body still running after two
+// minutes, which is killed.
 void InFreshProcess(const std::function<void()>& body);
 
 }  // namespace testing_support

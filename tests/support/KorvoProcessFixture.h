@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,29 +11,40 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app_host/InstanceKey.h"
 #include "support/ProgramRun.h"
+#include "support/TempDir.h"
 #include "platform/instance/ActivationArguments.h"
 #include "platform/instance/InstanceChannel.h"
 #include "platform/runtime/Text.h"
 
-namespace process_tests {
+namespace testing_support {
 
 constexpr const wchar_t* kKey = kSingleInstanceKey;
 constexpr const char* kOwnerLine = "window 1 \"Korvo\": activated";
 constexpr const char* kIdentityMessage =
     "message box [error] \"Korvo\": This application requires a package identity.\n";
 
+// The data root and runtime folder of the programs that a test starts, in the test's own folder:
+// KORVO_DATA names folder/data and XDG_RUNTIME_DIR folder/run, which is made here, so that their settings
+// and the keys of their single instance stay there.
+inline std::map<std::string, std::string> DataRootEnvironment(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder / "run");
+  return {{"KORVO_DATA", (folder / "data").string()}, {"XDG_RUNTIME_DIR", (folder / "run").string()}};
+}
+
+// The values that the programs stored in the package's settings file under a data root (an empty object
+// while there is no file).
+inline nlohmann::json StoredSettings(const std::filesystem::path& dataRoot) {
+  std::ifstream in(dataRoot / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "Settings" / "settings.json");
+  if (!in) return nlohmann::json::object();
+  return nlohmann::json::parse(in)["values"];
+}
+
 class KorvoProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvo-process-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "run");
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   // The folder of the keys of this test's data root.
   std::filesystem::path Folder() const { return root_ / "run" / "korvo-instances" / pal::DataRootTag(root_ / "data"); }
   std::filesystem::path SocketPath() const { return Folder() / (pal::InstanceFileStem(kKey) + ".sock"); }
@@ -48,8 +57,7 @@ class KorvoProcessTest : public ::testing::Test {
   }
 
   std::map<std::string, std::string> Env(std::map<std::string, std::string> extra = {}) const {
-    extra.emplace("KORVO_DATA", (root_ / "data").string());
-    extra.emplace("XDG_RUNTIME_DIR", (root_ / "run").string());
+    extra.merge(DataRootEnvironment(root_));  // what extra names stays as it is
     extra.emplace("KORVO_DIALOG_ANSWER", "primary");  // the licence, asked on the first run
     return extra;
   }
@@ -75,7 +83,8 @@ class KorvoProcessTest : public ::testing::Test {
            pal::DescribeActivation(args) + "\n";
   }
 
-  std::filesystem::path root_;
+  TempDir dir_;
+  const std::filesystem::path root_ = dir_.Path();
 };
 
-}  // namespace process_tests
+}  // namespace testing_support

@@ -2,16 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <stdexcept>
+
+#include "support/ChildProcess.h"
 
 extern char** environ;
 
-namespace process_tests {
+namespace testing_support {
 
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env) {
   std::vector<std::string> envText;
@@ -26,32 +26,20 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
 }
 
 ProgramRun::ProgramRun(std::vector<std::string> argv, std::map<std::string, std::string> env) {
-  std::vector<std::string> envText = ChildEnvironment(env);
-  std::vector<char*> envp, args;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-
   int outPipe[2], errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  // A process group of its own: a child that a test stops (SIGSTOP) must not be caught up in what the
-  // kernel does to the test's own group (an orphaned group with a stopped member gets SIGHUP and SIGCONT).
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  const int rc = ::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    for (int fd : outPipe) ::close(fd);
+    throw std::runtime_error("pipe");
+  }
+  try {
+    pid_ = Spawn(std::move(argv), ChildEnvironment(env), outPipe[1], errPipe[1]);
+  } catch (...) {
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+    throw;
+  }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
-  if (rc != 0) throw std::runtime_error(std::string("cannot start ") + args[0] + ": " + std::strerror(rc));
   out_.fd = outPipe[0];
   err_.fd = errPipe[0];
   out_.reader = std::thread([this] { Read(out_); });
@@ -111,7 +99,7 @@ int ProgramRun::Wait(std::chrono::seconds bound) {
     int status = 0;
     const pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = ExitCodeOf(status);
       // Let the readers take what the child wrote last.
       std::unique_lock lock(mutex_);
       cv_.wait_for(lock, std::chrono::seconds(5), [&] { return out_.closed && err_.closed; });
@@ -132,4 +120,4 @@ std::string ProgramRun::Err() {
   return err_.text;
 }
 
-}  // namespace process_tests
+}  // namespace testing_support

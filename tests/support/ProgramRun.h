@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace process_tests {
+namespace testing_support {
 
 // The environment of a child: the test's own without the variables that start with KORVO_ and without
 // XDG_RUNTIME_DIR, then env ("NAME=value" each).
@@ -58,4 +58,4 @@ class ProgramRun {
   Stream out_, err_;
 };
 
-}  // namespace process_tests
+}  // namespace testing_support

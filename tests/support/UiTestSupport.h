@@ -5,13 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/runtime/Errors.h"
 #include "platform/ui/Terminal.h"
+#include "support/ScopedEnv.h"
 
 namespace testing_support {
 
@@ -25,29 +24,6 @@ pal::HRESULT HrOf(F&& f) {
   }
   return pal::S_OK;
 }
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value != nullptr)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (previous_)
-      ::setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
 
 // A terminal installed for the scope, printing to /dev/null and keeping its transcript. Interactive
 // terminals read from the given descriptor (a pipe the test writes answers into).

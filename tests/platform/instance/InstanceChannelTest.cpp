@@ -26,6 +26,7 @@
 #include "platform/machine/Machine.h"
 #include "platform/runtime/Text.h"
 #include "platform/async/ThreadPool.h"
+#include "support/TempDataRoot.h"
 
 using namespace pal;
 
@@ -69,20 +70,6 @@ class Inbox {
 
 class InstanceChannelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvo-instance-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    folder_ = root_ / "instances";
-    if (const char* data = std::getenv("KORVO_DATA")) previousData_ = data;
-    ::setenv("KORVO_DATA", (root_ / "data").c_str(), 1);
-  }
-  void TearDown() override {
-    if (previousData_) ::setenv("KORVO_DATA", previousData_->c_str(), 1);
-    else ::unsetenv("KORVO_DATA");
-    std::filesystem::remove_all(root_);
-  }
-
   std::unique_ptr<ActivationListener> Listen(Inbox& inbox, ActivationListener::Options options) {
     auto ownership = KeyOwnership::TryAcquire(folder_, kKey);
     EXPECT_TRUE(ownership);
@@ -121,9 +108,8 @@ class InstanceChannelTest : public ::testing::Test {
     return n == 4;
   }
 
-  std::filesystem::path root_;
-  std::filesystem::path folder_;
-  std::optional<std::string> previousData_;
+  testing_support::TempDataRoot root_{testing_support::TempDataRoot::Runtime::Own};
+  std::filesystem::path folder_ = root_.Path() / "instances";
 };
 
 }  // namespace
@@ -228,13 +214,10 @@ TEST_F(InstanceChannelTest, MalformedMessagesAreDroppedAndTheOwnerGoesOn) {
 }
 
 TEST_F(InstanceChannelTest, TheFolderIsPrivateAndNoKeyLeavesIt) {
-  const char* previous = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = previous != nullptr ? previous : "";
-  ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-  std::filesystem::create_directory(root_ / "korvo-instances");
-  ::chmod((root_ / "korvo-instances").c_str(), 0755);
+  std::filesystem::create_directory(root_.RuntimeFolder() / "korvo-instances");
+  ::chmod((root_.RuntimeFolder() / "korvo-instances").c_str(), 0755);
   const auto folder = InstanceFolder();
-  EXPECT_EQ(folder, root_ / "korvo-instances" / DataRootTag(DataRoot()));
+  EXPECT_EQ(folder, root_.RuntimeFolder() / "korvo-instances" / DataRootTag(DataRoot()));
   for (const auto& level : {folder.parent_path(), folder}) {
     struct stat st {};
     ASSERT_EQ(::stat(level.c_str(), &st), 0);
@@ -249,8 +232,6 @@ TEST_F(InstanceChannelTest, TheFolderIsPrivateAndNoKeyLeavesIt) {
       EXPECT_EQ(e.code(), E_ACCESSDENIED);
     }
   }
-  if (previous != nullptr) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
 
   for (const wchar_t* key : {L"../../etc/passwd", L"a/b", L"\U0001F3AC", kSingleInstanceKey}) {
     const std::string stem = InstanceFileStem(key);
@@ -262,10 +243,7 @@ TEST_F(InstanceChannelTest, TheFolderIsPrivateAndNoKeyLeavesIt) {
 }
 
 TEST_F(InstanceChannelTest, AppInstanceOwnsOrRedirects) {
-  const char* previous = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = previous != nullptr ? previous : "";
-  ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-  const auto folder = root_ / "korvo-instances" / DataRootTag(DataRoot());
+  const auto folder = root_.RuntimeFolder() / "korvo-instances" / DataRootTag(DataRoot());
 
   {
     auto current = AppInstance::FindOrRegisterForKey(L"Key-A");
@@ -317,8 +295,6 @@ TEST_F(InstanceChannelTest, AppInstanceOwnsOrRedirects) {
   listener.reset();
   EXPECT_THROW(other->RedirectActivationToAsync(MakeLaunchActivation(L"korvo")).get(), HResultError);
   ResetAppInstanceForTesting();
-  if (previous != nullptr) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(InstanceChannelTest, IdlePeersDoNotDelayAnother) {
@@ -371,10 +347,7 @@ TEST_F(InstanceChannelTest, TheTimeLimitCoversTheWholeMessageNotEachRead) {
 }
 
 TEST_F(InstanceChannelTest, TheOwnerTakesActivationsOnlyWhileAHandlerListensAndSaysWhenItIsClosing) {
-  const char* previous = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = previous != nullptr ? previous : "";
-  ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-  const auto folder = root_ / "korvo-instances" / DataRootTag(DataRoot());
+  const auto folder = root_.RuntimeFolder() / "korvo-instances" / DataRootTag(DataRoot());
   const auto send = [&](const wchar_t* key, const wchar_t* uri) {
     SendActivationToKeyOwner(folder, key, *MakeProtocolActivation(std::make_shared<Uri>(uri)));
   };
@@ -416,6 +389,4 @@ TEST_F(InstanceChannelTest, TheOwnerTakesActivationsOnlyWhileAHandlerListensAndS
   } catch (const HResultError& e) {
     EXPECT_EQ(e.code(), RPC_E_DISCONNECTED);
   }
-  if (previous != nullptr) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
 }

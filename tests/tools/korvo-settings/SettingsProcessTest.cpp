@@ -2,21 +2,26 @@
 // tool as a program.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/runtime/PropertyValue.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/SettingsFormat.h"
+#include "support/ChildProcess.h"
+#include "support/OutputChecks.h"
 #include "support/TempDataRoot.h"
 #include "support/TempDir.h"
 
 using namespace pal;
+using testing_support::EndedWithOneLine;
 using testing_support::ReadText;
+using testing_support::ReadUntil;
+using testing_support::RunProgram;
+using testing_support::WaitChild;
 
 namespace {
 
@@ -40,12 +45,6 @@ pid_t Spawn(Body body) {
   return pid;
 }
 
-int WaitFor(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
-
 }  // namespace
 
 TEST(SettingsBetweenProcesses, TwoProcessesUpdatingDifferentKeysLoseNothing) {
@@ -65,8 +64,8 @@ TEST(SettingsBetweenProcesses, TwoProcessesUpdatingDifferentKeysLoseNothing) {
   const pid_t a = writer(L"a");
   const pid_t b = writer(L"b");
   ASSERT_EQ(::write(start[1], "gg", 2), 2);  // both start together
-  EXPECT_EQ(WaitFor(a), 0);
-  EXPECT_EQ(WaitFor(b), 0);
+  EXPECT_EQ(WaitChild(a), 0);
+  EXPECT_EQ(WaitChild(b), 0);
   ::close(start[0]);
   ::close(start[1]);
 
@@ -100,15 +99,12 @@ TEST(SettingsBetweenProcesses, AWriterKilledAtAnyMomentLeavesAWholeFileHoldingAP
     ::close(acks[1]);
     // Let a few writes land (a different number each round), then kill in the middle of the next.
     const int wanted = round % 4 + 1;
-    for (int got = 0; got < wanted;) {
-      char ack;
-      ASSERT_EQ(::read(acks[0], &ack, 1), 1);
-      ++got;
-    }
+    std::string got;
+    ASSERT_TRUE(ReadUntil(acks[0], got, std::string(wanted, '+'))) << got.size() << " acknowledged";
     ::kill(child, SIGKILL);
-    const int status = WaitFor(child);
+    const int code = WaitChild(child);
     ::close(acks[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(code, 128 + SIGKILL);
 
     // The file reads back whole, by itself, without being moved aside.
     SettingsNode node;
@@ -133,43 +129,38 @@ TEST(SettingsBetweenProcesses, AWriterKilledAtAnyMomentLeavesAWholeFileHoldingAP
 
 TEST(SettingsToolProgram, AsAProgramItWritesThePackagesStoreAndReportsAnUnreadableFile) {
   testing_support::TempDataRoot root;
-  const std::string tool = KORVO_SETTINGS_TOOL;
-  const auto err = root.Path() / "stderr.txt";
-  auto run = [&](const std::string& args) {
-    const int status = std::system((tool + " " + args + " 2>" + err.string()).c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto run = [&](const std::vector<std::string>& args) {
+    return RunProgram(KORVO_SETTINGS_TOOL, args, {{"KORVO_DATA", root.Path().string()}});
   };
-  ASSERT_EQ(run("--container Restrictions write ratingSystemID UInt32 7"), 0);
+  ASSERT_EQ(run({"--container", "Restrictions", "write", "ratingSystemID", "UInt32", "7"}).exitCode, 0);
   auto restrictions = ApplicationData::Current()->LocalSettings()->CreateContainer(
       L"Restrictions", ApplicationDataCreateDisposition::Existing);
   EXPECT_EQ(TryUnbox<std::uint32_t>(restrictions->Values()->Lookup(L"ratingSystemID")), 7u);
 
   std::ofstream(root.SettingsFile(), std::ios::binary | std::ios::trunc) << "{ damaged";
-  EXPECT_EQ(run("write k Boolean true"), 0);
-  const std::string report = ReadText(err);
-  EXPECT_NE(report.find("cannot be read back"), std::string::npos) << report;
-  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+  const auto damaged = run({"write", "k", "Boolean", "true"});
+  EXPECT_TRUE(EndedWithOneLine(damaged, 0));
+  EXPECT_NE(damaged.err.find("cannot be read back"), std::string::npos) << damaged.err;
   EXPECT_EQ(Values()->Size(), 1u);
 
-  EXPECT_EQ(run("write k Int32 nope"), 2);
+  EXPECT_EQ(run({"write", "k", "Int32", "nope"}).exitCode, 2);
 }
 
 TEST(SettingsToolProgram, ASingleAtItsLimitReadsBackAndEveryOtherSettingStays) {
   // The limit was once written as a decimal that read back out of range, and the next access moved
   // the whole file aside, the licence acceptance with it.
   testing_support::TempDataRoot root;
-  const std::string tool = KORVO_SETTINGS_TOOL;
-  const auto out = root.Path() / "out.txt";
-  auto run = [&](const std::string& args) {
-    const int status = std::system((tool + " " + args + " >" + out.string() + " 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto run = [&](const std::vector<std::string>& args) {
+    return RunProgram(KORVO_SETTINGS_TOOL, args, {{"KORVO_DATA", root.Path().string()}});
   };
-  ASSERT_EQ(run("write AgreedToEULA Boolean true"), 0);
+  ASSERT_EQ(run({"write", "AgreedToEULA", "Boolean", "true"}).exitCode, 0);
   for (const char* limit : {"3.4028235e38", "-3.4028235e38", "1e-45", "-0"}) {
     SCOPED_TRACE(limit);
-    ASSERT_EQ(run(std::string("write W Single ") + limit), 0) << ReadText(out);
-    ASSERT_EQ(run("list"), 0);
-    const std::string listed = ReadText(out);
+    const auto written = run({"write", "W", "Single", limit});
+    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    const auto list = run({"list"});
+    ASSERT_EQ(list.exitCode, 0);
+    const std::string listed = list.out + list.err;
     EXPECT_NE(listed.find("AgreedToEULA\tBoolean\ttrue\n"), std::string::npos) << listed;
     EXPECT_NE(listed.find("W\tSingle\t"), std::string::npos) << listed;
     EXPECT_EQ(listed.find("cannot be read back"), std::string::npos) << listed;
