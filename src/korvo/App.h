@@ -20,27 +20,10 @@
 #include "platform/async/DispatcherQueue.h"
 #include "platform/async/Events.h"
 #include "platform/async/PropertyChanged.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/XamlTypes.h"
 
 class ShutdownCoordinator;
-
-namespace Vexa::Services {
-class IHostContext;
-}
-namespace Vexa::UI::Controls {
-class WindowClosingEventArgs;
-class WindowPositionChangedEventArgs;
-class WindowStateChangedEventArgs;
-class PowerSettingChangedEventArgs;
-class SessionChangedEventArgs;
-}  // namespace Vexa::UI::Controls
-namespace pal {
-class PropertyChangedEventArgs;
-class WindowActivatedEventArgs;
-class WindowEventArgs;
-class WindowSizeChangedEventArgs;
-class WindowVisibilityChangedEventArgs;
-}  // namespace pal
 
 namespace Korvo {
 

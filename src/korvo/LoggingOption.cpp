@@ -11,6 +11,7 @@
 #include "framework/services/TVLoggingManager.h"
 #include "platform/runtime/Text.h"
 
+namespace Korvo {
 namespace {
 
 using Vexa::Services::LoggingService;
@@ -78,3 +79,4 @@ void RegisterLoggingOption() {
   if (!present) options.push_back({L"logging", HandleLoggingOption});
 }
 
+}  // namespace Korvo
