@@ -9,6 +9,8 @@
 #include "framework/services/LoggingService.h"
 #include "platform/runtime/Errors.h"
 
+namespace AppCommon {
+
 void LogOperationException(std::wstring_view operation) noexcept {
   try {
     std::wstring line;
@@ -23,3 +25,5 @@ void LogOperationException(std::wstring_view operation) noexcept {
   } catch (...) {
   }
 }
+
+}  // namespace AppCommon

@@ -4,7 +4,11 @@
 
 #include <string_view>
 
+namespace AppCommon {
+
 // Logs the exception being handled as "<operation> -- Exception <HRESULT in signed decimal>: <message>",
 // or as "<operation> -- Exception", with no code, for an error that carries no HRESULT. Never throws: a
 // failing logging service loses the line. Call only inside a catch block.
 void LogOperationException(std::wstring_view operation) noexcept;
+
+}  // namespace AppCommon

@@ -37,6 +37,8 @@ void LogError(const std::wstring& message) {
 
 }  // namespace
 
+namespace AppCommon {
+
 ShutdownCoordinator::ShutdownCoordinator(std::shared_ptr<Vexa::UI::Controls::IWindow> window,
                                          const std::shared_ptr<Vexa::Services::ServiceProvider>& serviceProvider) {
   if (!serviceProvider) throw pal::HResultError(pal::E_POINTER, L"the service container is null");
@@ -126,3 +128,5 @@ pal::IAsyncOperation<bool> ShutdownCoordinator::ConfirmQuitForDownloadsAsync() {
                                                                   Vexa::Services::kDefaultButtonPrimary, false);
   co_return result.Result == 1;
 }
+
+}  // namespace AppCommon

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_host/ShutdownCoordinator.h"
 #include "framework/services/ServiceProvider.h"
 #include "framework/ui/IWindow.h"
 #include "korvo/generated/AppBase.h"
@@ -22,8 +23,6 @@
 #include "platform/async/PropertyChanged.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/XamlTypes.h"
-
-class ShutdownCoordinator;
 
 namespace Korvo {
 
@@ -117,7 +116,7 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   std::shared_ptr<Vexa::UI::Controls::IWindow> mainWindow;
   std::shared_ptr<pal::IXamlMetadataProvider> controlsMetadataProvider;
   std::int64_t lastUserActivity = 0;  // steady clock, nanoseconds
-  std::shared_ptr<ShutdownCoordinator> shutdownCoordinator;
+  std::shared_ptr<AppCommon::ShutdownCoordinator> shutdownCoordinator;
   float windowX = 0;
   float windowY = 0;
   float windowWidth = 0;

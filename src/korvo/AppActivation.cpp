@@ -71,7 +71,7 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
           break;
       }
     } catch (...) {
-      LogOperationException(L"OnNewAppInstanceActivated");
+      AppCommon::LogOperationException(L"OnNewAppInstanceActivated");
     }
   }
   if (link.empty()) co_return;
@@ -91,7 +91,7 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
       ActivationLog(kLogLevelError, L"Failed to force window to foreground for deeplink");
     NavigateToDeepLinkAsync(link, false);
   } catch (...) {
-    LogOperationException(L"OnNewAppInstanceActivated");
+    AppCommon::LogOperationException(L"OnNewAppInstanceActivated");
   }
 }
 

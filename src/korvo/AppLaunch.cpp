@@ -125,7 +125,7 @@ pal::fire_and_forget App::LaunchAsync() {
     try {
       recognised = AppCommon::ParseCommandLineForPrefs(commandLine);
     } catch (...) {
-      LogOperationException(L"ParseCommandLineForPrefs");
+      AppCommon::LogOperationException(L"ParseCommandLineForPrefs");
       recognised = false;
     }
   }
@@ -135,7 +135,7 @@ pal::fire_and_forget App::LaunchAsync() {
   Vexa::UI::Views::TVControls::Initialize();
   Korvo::Controls::Module::Startup();
   pal::As<Vexa::UI::Views::IUIBroker>(FindAppResource(L"UIBroker"))->Start();
-  shutdownCoordinator = std::make_shared<ShutdownCoordinator>(mainWindow, serviceProvider);
+  shutdownCoordinator = std::make_shared<AppCommon::ShutdownCoordinator>(mainWindow, serviceProvider);
   StartServicesAsync();
 
   pal::As<Vexa::Services::IServiceBridge>(serviceProvider->GetServiceBridge())
@@ -191,7 +191,7 @@ pal::fire_and_forget App::LaunchAsync() {
           break;
       }
     } catch (const AppCommon::OutsideInputError&) {
-      LogOperationException(L"OnLaunched");
+      AppCommon::LogOperationException(L"OnLaunched");
     }
   }
 
@@ -201,7 +201,7 @@ pal::fire_and_forget App::LaunchAsync() {
     // Once the window shows the main page, only the hand-over of the link can fail here, and the link
     // came from outside: the program goes on with its window. Earlier failures are the framework's own.
     if (!mainWindowShown) throw;
-    LogOperationException(L"ShowMainWindow");
+    AppCommon::LogOperationException(L"ShowMainWindow");
   }
 }
 
