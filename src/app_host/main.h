@@ -11,15 +11,17 @@
 #include "platform/async/Async.h"
 #include "platform/process/Module.h"
 
-// The only identity by which instances of the program find each other.
-inline constexpr const wchar_t* kSingleInstanceKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
-
 // Returns 0 after the application has exited; every other end of the process is a direct ExitProcess
 // (1 for the refusals and when a closing instance does not end in time, 0 after a redirect). A running
 // instance that answers that it is closing is waited for, and this process then starts as the next
 // owner (or hands its activation to the one that came first). Errors of the platform calls it does not
 // handle escape.
 int wWinMain(pal::HINSTANCE instance, pal::HINSTANCE previousInstance, wchar_t* commandLine, int showCommand);
+
+namespace AppCommon {
+
+// The only identity by which instances of the program find each other.
+inline constexpr const wchar_t* kSingleInstanceKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
 
 // Moves to the thread pool, hands the arguments to the key's owner and waits there for the owner's
 // receipt, then stores the outcome (S_OK or the failure's code) and signals the event. Returns to its
@@ -31,3 +33,5 @@ pal::fire_and_forget RedirectActivation(std::shared_ptr<pal::AppInstance> keyIns
 
 // Blocks until the event is signalled or 10,000 ms have passed on the process clock.
 void WaitForRedirect(std::shared_ptr<pal::Win32Event> redirectDone);
+
+}  // namespace AppCommon
