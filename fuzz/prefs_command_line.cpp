@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pal::KeepSettingsInMemory();
   fuzz::SetUpQuietFramework();
-  RegisterLoggingOption();
+  Korvo::RegisterLoggingOption();
   return 0;
 }
 

@@ -9,6 +9,8 @@
 #include "framework/services/LoggingService.h"
 #include "platform/runtime/Errors.h"
 
+namespace AppCommon {
+
 void LogInformation(const std::wstring& message) {
   Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelInformation, message);
 }
@@ -29,3 +31,5 @@ void LogOperationException(std::wstring_view operation) noexcept {
   } catch (...) {
   }
 }
+
+}  // namespace AppCommon

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace AppCommon {
+
 // One line at the framework's information or error level, for the host's category. An error of the
 // logging service reaches the caller.
 void LogInformation(const std::wstring& message);
@@ -14,3 +16,5 @@ void LogError(const std::wstring& message);
 // or as "<operation> -- Exception", with no code, for an error that carries no HRESULT. Never throws: a
 // failing logging service loses the line. Call only inside a catch block.
 void LogOperationException(std::wstring_view operation) noexcept;
+
+}  // namespace AppCommon

@@ -2,6 +2,8 @@
 
 #include "platform/process/ProcessExit.h"
 
+namespace AppCommon {
+
 void ShutdownWatchdogTick(const std::shared_ptr<pal::DispatcherQueueTimer>& timer, std::nullptr_t,
                           const std::shared_ptr<pal::DispatcherQueueDeferral>& deferral,
                           const pal::SharedEventToken& tickToken) {
@@ -13,3 +15,5 @@ void ShutdownWatchdogTick(const std::shared_ptr<pal::DispatcherQueueTimer>& time
   }
   timer->Tick(*tickToken);
 }
+
+}  // namespace AppCommon

@@ -14,6 +14,8 @@
 #include "platform/async/DispatcherQueue.h"
 #include "platform/async/Events.h"
 
+namespace AppCommon {
+
 // How long the services may take to stop: 10 seconds, in the platform's 100-nanosecond units.
 inline constexpr pal::TimeSpan kShutdownWatchdogInterval{100'000'000};
 
@@ -73,3 +75,5 @@ void RegisterServicesShutdown(std::shared_ptr<TApp> app) {
         OnFrameworkShutdownStarting(app, shutdownToken, std::move(sender), std::move(args));
       });
 }
+
+}  // namespace AppCommon

@@ -32,6 +32,8 @@ const wchar_t* ActivityStem(BlockingReason reason) {
 
 }  // namespace
 
+namespace AppCommon {
+
 ShutdownCoordinator::ShutdownCoordinator(std::shared_ptr<Vexa::UI::Controls::IWindow> window,
                                          const std::shared_ptr<Vexa::Services::ServiceProvider>& serviceProvider) {
   if (!serviceProvider) throw pal::HResultError(pal::E_POINTER, L"the service container is null");
@@ -121,3 +123,5 @@ pal::IAsyncOperation<bool> ShutdownCoordinator::ConfirmQuitForDownloadsAsync() {
                                                                   Vexa::Services::kDefaultButtonPrimary, false);
   co_return result.Result == 1;
 }
+
+}  // namespace AppCommon

@@ -14,6 +14,8 @@
 #include "platform/async/Async.h"
 #include "platform/runtime/Inspectable.h"
 
+namespace AppCommon {
+
 class ShutdownCoordinator final : public pal::IInspectable, public std::enable_shared_from_this<ShutdownCoordinator> {
  public:
   // Throws when the container cannot give its activity service or its dialog service.
@@ -38,3 +40,5 @@ class ShutdownCoordinator final : public pal::IInspectable, public std::enable_s
   std::shared_ptr<Vexa::UI::Controls::IWindow> ownerWindow;
   std::shared_ptr<Vexa::Services::IDialogService> dialogService;
 };
+
+}  // namespace AppCommon

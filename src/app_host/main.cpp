@@ -71,7 +71,7 @@ std::shared_ptr<pal::AppInstance> WaitForClosingInstance(const std::shared_ptr<p
   pal::OutputDebugStringW(L"korvo: the running instance is closing; waiting for it to end\n");
   pal::Win32Event never(false, false);
   for (;;) {
-    auto instance = pal::AppInstance::FindOrRegisterForKey(kSingleInstanceKey);
+    auto instance = pal::AppInstance::FindOrRegisterForKey(AppCommon::kSingleInstanceKey);
     if (instance->IsCurrent() || instance->ProcessId() != closingProcess) return instance;
     if (pal::GetClock().SteadyNow() >= deadline)
       pal::ExitProcessSayingWhy(1, L"the running instance is closing and did not end within 30 seconds; start the "
@@ -81,6 +81,8 @@ std::shared_ptr<pal::AppInstance> WaitForClosingInstance(const std::shared_ptr<p
 }
 
 }  // namespace
+
+namespace AppCommon {
 
 pal::fire_and_forget RedirectActivation(std::shared_ptr<pal::AppInstance> keyInstance,
                                         std::shared_ptr<pal::AppActivationArguments> arguments,
@@ -109,6 +111,8 @@ void WaitForRedirect(std::shared_ptr<pal::Win32Event> redirectDone) {
                             L"ending without it\n");
 }
 
+}  // namespace AppCommon
+
 int wWinMain(pal::HINSTANCE, pal::HINSTANCE, wchar_t*, int) {
   if (IsFullyElevated())
     pal::ExitProcessSayingWhy(1, L"the process runs fully elevated (as administrator); the program does not run elevated");
@@ -121,13 +125,13 @@ int wWinMain(pal::HINSTANCE, pal::HINSTANCE, wchar_t*, int) {
 
   if (!IsPackaged()) RefuseWithoutPackageIdentity();
 
-  auto keyInstance = pal::AppInstance::FindOrRegisterForKey(kSingleInstanceKey);
+  auto keyInstance = pal::AppInstance::FindOrRegisterForKey(AppCommon::kSingleInstanceKey);
   auto arguments = keyInstance->GetActivatedEventArgs();
   while (!keyInstance->IsCurrent()) {
     auto redirectDone = std::make_shared<pal::Win32Event>(false, false);
     auto redirectResult = std::make_shared<std::atomic<pal::HRESULT>>(kRedirectPending);
-    RedirectActivation(keyInstance, arguments, redirectDone, redirectResult);
-    WaitForRedirect(redirectDone);
+    AppCommon::RedirectActivation(keyInstance, arguments, redirectDone, redirectResult);
+    AppCommon::WaitForRedirect(redirectDone);
     const pal::HRESULT result = redirectResult->load();
     if (result == pal::kInstanceClosing) {
       // As a browser started during its own shutdown: the activation is this process's again, to hand
@@ -137,7 +141,7 @@ int wWinMain(pal::HINSTANCE, pal::HINSTANCE, wchar_t*, int) {
     }
     // An owner that ended before it answered took nothing: the key is free, and this process starts.
     if (pal::FAILED(result) && result != kRedirectPending) {
-      if (auto retry = pal::AppInstance::FindOrRegisterForKey(kSingleInstanceKey); retry->IsCurrent()) {
+      if (auto retry = pal::AppInstance::FindOrRegisterForKey(AppCommon::kSingleInstanceKey); retry->IsCurrent()) {
         keyInstance = std::move(retry);
         continue;
       }

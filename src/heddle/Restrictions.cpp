@@ -13,6 +13,7 @@
 #include "platform/security/Sid.h"
 #include "platform/storage/ApplicationData.h"
 
+namespace Heddle {
 namespace {
 
 constexpr const wchar_t* kContainer = L"Restrictions";
@@ -101,3 +102,5 @@ int HeddleMain() {
     return 1;
   }
 }
+
+}  // namespace Heddle

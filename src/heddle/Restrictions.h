@@ -8,6 +8,8 @@
 
 #include "platform/runtime/Json.h"
 
+namespace Heddle {
+
 // The whole job; true only when the file was written. Errors of the platform calls escape.
 bool WriteRestrictions(bool locked);
 // A fresh object: "locked", then the four Booleans and the three numbers, in that order.
@@ -22,3 +24,5 @@ std::wstring GetCurrentUserSid();
 // The program entry: "lock" or "unlock" (compared over their length, case-sensitively) as the first
 // argument of the process's command line; 0 when the file was written, 1 for everything else.
 int HeddleMain();
+
+}  // namespace Heddle

@@ -11,6 +11,7 @@
 #include "platform/win32/SecureFileReplace.h"
 #include "shared_utils/DeploymentUtils.h"
 
+namespace Heddle {
 namespace {
 
 // The folders of the path that an elevated writer must not trust blindly: the program-data folder and
@@ -111,3 +112,5 @@ bool StoreRestrictionsText(const std::wstring& path, pal::HANDLE held, std::wstr
   }
   return pal::ReplaceFileSecurely(path, kCheckedFolders, held, bytes) == pal::ERROR_SUCCESS;
 }
+
+}  // namespace Heddle

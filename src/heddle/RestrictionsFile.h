@@ -11,6 +11,8 @@
 #include "platform/runtime/Json.h"
 #include "platform/win32/KernelHandles.h"
 
+namespace Heddle {
+
 // A document of one small object per user never comes near this. A trusted file that is larger cannot be
 // read, and the run stops: taking it as empty would throw away every other user's member.
 inline constexpr std::int64_t kMaxRestrictionsFileBytes = 8 * 1024 * 1024;
@@ -47,3 +49,5 @@ bool IsOwnedByAdministrators(pal::HANDLE file);
 // that the read held (held: nothing when there was none), with the safeguards of an elevated writer (see
 // SecureFileReplace.h). False when nothing was written.
 bool StoreRestrictionsText(const std::wstring& path, pal::HANDLE held, std::wstring_view text);
+
+}  // namespace Heddle

@@ -11,5 +11,5 @@ __attribute__((constructor(101))) void ValidStandardDescriptorsFirst() { pal::Op
 
 int main() {
   pal::LoadMachineForProcess();
-  return HeddleMain();
+  return Heddle::HeddleMain();
 }

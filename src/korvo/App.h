@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_host/ShutdownCoordinator.h"
 #include "framework/services/ServiceProvider.h"
 #include "framework/ui/IWindow.h"
 #include "korvo/generated/AppBase.h"
@@ -21,27 +22,8 @@
 #include "platform/async/DispatcherQueue.h"
 #include "platform/async/Events.h"
 #include "platform/async/PropertyChanged.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/XamlTypes.h"
-
-class ShutdownCoordinator;
-
-namespace Vexa::Services {
-class IHostContext;
-}
-namespace Vexa::UI::Controls {
-class WindowClosingEventArgs;
-class WindowPositionChangedEventArgs;
-class WindowStateChangedEventArgs;
-class PowerSettingChangedEventArgs;
-class SessionChangedEventArgs;
-}  // namespace Vexa::UI::Controls
-namespace pal {
-class PropertyChangedEventArgs;
-class WindowActivatedEventArgs;
-class WindowEventArgs;
-class WindowSizeChangedEventArgs;
-class WindowVisibilityChangedEventArgs;
-}  // namespace pal
 
 namespace Korvo {
 
@@ -143,7 +125,7 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   std::shared_ptr<Vexa::UI::Controls::IWindow> mainWindow;
   std::shared_ptr<pal::IXamlMetadataProvider> controlsMetadataProvider;
   std::int64_t lastUserActivity = 0;  // steady clock, nanoseconds
-  std::shared_ptr<ShutdownCoordinator> shutdownCoordinator;
+  std::shared_ptr<AppCommon::ShutdownCoordinator> shutdownCoordinator;
   float windowX = 0;
   float windowY = 0;
   float windowWidth = 0;

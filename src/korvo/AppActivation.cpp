@@ -18,10 +18,10 @@ namespace {
 // A later start's command line: a preference option is applied, else the link among its arguments.
 std::wstring LaterLaunchLink(const std::shared_ptr<pal::AppActivationArguments>& launch) {
   const auto arguments = AppCommon::GetLaunchArguments(launch);
-  LogInformation(fmt::format(L"OnNewAppInstanceActivated activation args (Launch): '{}'", arguments));
+  AppCommon::LogInformation(fmt::format(L"OnNewAppInstanceActivated activation args (Launch): '{}'", arguments));
   if (AppCommon::ParseCommandLineForPrefs(arguments)) return {};
   auto link = AppCommon::ExtractUrlArgument(arguments);
-  if (!link.empty()) LogInformation(fmt::format(L"OnNewAppInstanceActivated deep link (Launch): '{}'", link));
+  if (!link.empty()) AppCommon::LogInformation(fmt::format(L"OnNewAppInstanceActivated deep link (Launch): '{}'", link));
   return link;
 }
 
@@ -34,17 +34,17 @@ pal::IAsyncOperation<std::wstring> App::DispatchActivationAsync(std::shared_ptr<
   switch (args->Kind()) {
     case pal::ExtendedActivationKind::Protocol:
       link = AppCommon::GetProtocolActivationUri(args);
-      LogInformation(fmt::format(L"{} activation args (Protocol): '{}'", logPrefix, link));
+      AppCommon::LogInformation(fmt::format(L"{} activation args (Protocol): '{}'", logPrefix, link));
       break;
     case pal::ExtendedActivationKind::File: {
       const auto data = pal::As<pal::IFileActivatedEventArgs>(args->Data());
       const std::wstring verb = data->Verb();
       auto files = data->Files();
       if (verb == L"open") {
-        LogInformation(fmt::format(L"{} activation args (File->'{}'): opening {} files", logPrefix, verb, files.size()));
+        AppCommon::LogInformation(fmt::format(L"{} activation args (File->'{}'): opening {} files", logPrefix, verb, files.size()));
         co_await AppCommon::HandleFileOpenActivationAsync(std::move(files));
       } else {
-        LogError(fmt::format(L"{} activation args (File->'{}'): Error, not supported!", logPrefix, verb));
+        AppCommon::LogError(fmt::format(L"{} activation args (File->'{}'): Error, not supported!", logPrefix, verb));
       }
       break;
     }
@@ -52,11 +52,11 @@ pal::IAsyncOperation<std::wstring> App::DispatchActivationAsync(std::shared_ptr<
       link = launchKind(args);
       break;
     case pal::ExtendedActivationKind::ToastNotification:
-      LogInformation(fmt::format(L"{} activation args (ToastNotification)", logPrefix));
+      AppCommon::LogInformation(fmt::format(L"{} activation args (ToastNotification)", logPrefix));
       co_await AppCommon::HandleToastActivationAsync(AppCommon::GetToastActivationArgument(args), serviceProvider);
       break;
     default:
-      LogError(fmt::format(L"{} unhandled activation kind ({})", logPrefix, static_cast<std::int32_t>(args->Kind())));
+      AppCommon::LogError(fmt::format(L"{} unhandled activation kind ({})", logPrefix, static_cast<std::int32_t>(args->Kind())));
       break;
   }
   co_return link;
@@ -69,7 +69,7 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
     try {
       link = co_await DispatchActivationAsync(args, L"OnNewAppInstanceActivated", LaterLaunchLink);
     } catch (...) {
-      LogOperationException(L"OnNewAppInstanceActivated");
+      AppCommon::LogOperationException(L"OnNewAppInstanceActivated");
     }
   }
   if (link.empty()) co_return;
@@ -86,10 +86,10 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
     if (!onUiThread) co_return;
     const auto window = mainWindow ? pal::As<pal::Window>(mainWindow) : nullptr;
     if (!ForceWindowToForeground(window))
-      LogError(L"Failed to force window to foreground for deeplink");
+      AppCommon::LogError(L"Failed to force window to foreground for deeplink");
     NavigateToDeepLinkAsync(link, false);
   } catch (...) {
-    LogOperationException(L"OnNewAppInstanceActivated");
+    AppCommon::LogOperationException(L"OnNewAppInstanceActivated");
   }
 }
 

@@ -116,7 +116,7 @@ pal::fire_and_forget App::LaunchAsync() {
     try {
       recognised = AppCommon::ParseCommandLineForPrefs(commandLine);
     } catch (...) {
-      LogOperationException(L"ParseCommandLineForPrefs");
+      AppCommon::LogOperationException(L"ParseCommandLineForPrefs");
       recognised = false;
     }
   }
@@ -126,7 +126,7 @@ pal::fire_and_forget App::LaunchAsync() {
   Vexa::UI::Views::TVControls::Initialize();
   Korvo::Controls::Module::Startup();
   pal::As<Vexa::UI::Views::IUIBroker>(FindAppResource(L"UIBroker"))->Start();
-  shutdownCoordinator = std::make_shared<ShutdownCoordinator>(mainWindow, serviceProvider);
+  shutdownCoordinator = std::make_shared<AppCommon::ShutdownCoordinator>(mainWindow, serviceProvider);
   StartServicesAsync();
 
   pal::As<Vexa::Services::IServiceBridge>(serviceProvider->GetServiceBridge())
@@ -151,13 +151,13 @@ pal::fire_and_forget App::LaunchAsync() {
     LaunchKindHandler launchKind = [recognised](const auto& launch) {
       if (recognised) return std::wstring();
       auto launchLink = AppCommon::GetLaunchUrl(launch);
-      LogInformation(fmt::format(L"OnLaunch activation args (Launch): '{}'", launchLink));
+      AppCommon::LogInformation(fmt::format(L"OnLaunch activation args (Launch): '{}'", launchLink));
       return launchLink;
     };
     try {
       link = co_await DispatchActivationAsync(activationArguments, L"OnLaunch", std::move(launchKind));
     } catch (const AppCommon::OutsideInputError&) {
-      LogOperationException(L"OnLaunched");
+      AppCommon::LogOperationException(L"OnLaunched");
     }
   }
 
@@ -167,7 +167,7 @@ pal::fire_and_forget App::LaunchAsync() {
     // Once the window shows the main page, only the hand-over of the link can fail here, and the link
     // came from outside: the program goes on with its window. Earlier failures are the framework's own.
     if (!mainWindowShown) throw;
-    LogOperationException(L"ShowMainWindow");
+    AppCommon::LogOperationException(L"ShowMainWindow");
   }
 }
 

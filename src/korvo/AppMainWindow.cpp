@@ -99,7 +99,7 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
         if (const auto app = weakApp.lock()) app->OnMainWindowClosed(sender, hostContext, closedToken);
       });
 
-  RegisterServicesShutdown(self);
+  AppCommon::RegisterServicesShutdown(self);
 
   // Visibility, power and session: what the event bus hears of the window and the system.
   const auto visibilityToken = platformWindow->VisibilityChanged(&App::OnMainWindowVisibilityChanged);

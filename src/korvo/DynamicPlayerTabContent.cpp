@@ -8,6 +8,8 @@
 
 namespace Korvo {
 
+namespace CM = Vexa::Services::CommonModels;
+
 pal::IAsyncOperation<pal::ObjectPtr> VideoPlaybackClient::GetDynamicPlayerTabContentAsync(
     std::shared_ptr<CM::IDynamicPlayerTabsCacheProvider> provider, const std::wstring& key, const std::wstring& argument) {
   return GetDynamicPlayerTabContentCoreAsync(std::move(provider), key, argument);

@@ -11,6 +11,7 @@
 #include "framework/services/TVLoggingManager.h"
 #include "platform/runtime/Text.h"
 
+namespace Korvo {
 namespace {
 
 using Vexa::Services::TVLogging::ITVLoggingManager;
@@ -47,11 +48,11 @@ const LoggingForm kForms[] = {
 std::int32_t HandleLoggingOption(const wchar_t* const* argv, std::int32_t first, std::int32_t count) {
   const auto manager = Vexa::Services::TVLogging::TVLoggingManager::GetLoggingManager();
   if (!manager) {
-    LogError(L"Error: Ignoring command line option -logging because TVLogging is unavailable\n");
+    AppCommon::LogError(L"Error: Ignoring command line option -logging because TVLogging is unavailable\n");
     return 0;
   }
   if (count < 1) {
-    LogError(kUsage);
+    AppCommon::LogError(kUsage);
     return 0;
   }
   const std::wstring_view value = argv[first];
@@ -65,7 +66,7 @@ std::int32_t HandleLoggingOption(const wchar_t* const* argv, std::int32_t first,
     if (form.disable != nullptr) ((*manager).*form.disable)(false);
     return 1;
   }
-  LogError(fmt::format(L"Warning: Unexpected command line argument for option -logging, argument={}", value));
+  AppCommon::LogError(fmt::format(L"Warning: Unexpected command line argument for option -logging, argument={}", value));
   return 0;
 }
 
@@ -75,3 +76,4 @@ void RegisterLoggingOption() {
   if (!present) options.push_back({L"logging", HandleLoggingOption});
 }
 
+}  // namespace Korvo

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace Korvo {
+
 // The option's handler: 1 when it took the argument after the option, 0 when it took none (the parser
 // then reads that argument as a candidate option). Never stops the parse.
 std::int32_t HandleLoggingOption(const wchar_t* const* argv, std::int32_t first, std::int32_t count);
@@ -11,3 +13,5 @@ std::int32_t HandleLoggingOption(const wchar_t* const* argv, std::int32_t first,
 // Appends the "logging" entry to the extra command-line options; only the first call does. The
 // program's static start-up calls it, so every parse (at launch or for a redirected launch) sees it.
 void RegisterLoggingOption();
+
+}  // namespace Korvo

@@ -36,7 +36,7 @@ constexpr int kNoDataFolderExitCode = 78;
     pal::ExitProcessSayingWhy(kNoDataFolderExitCode, e.message());
   }
   pal::LoadMachineForProcess();
-  RegisterLoggingOption();
+  Korvo::RegisterLoggingOption();
   if (pal::LoadLibraryW(L"Microsoft.WindowsAppRuntime.dll") == nullptr) {
     const pal::HRESULT hr = pal::HRESULT_FROM_WIN32(pal::GetLastError());
     pal::ExitProcessSayingWhy(static_cast<pal::UINT>(hr),

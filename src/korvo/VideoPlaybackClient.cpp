@@ -5,6 +5,9 @@
 #include "platform/ui/Window.h"
 
 namespace Korvo {
+
+namespace CM = Vexa::Services::CommonModels;
+
 namespace {
 
 constexpr wchar_t kWindowInteractionState[] = L"WindowInteractionState";

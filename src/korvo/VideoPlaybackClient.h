@@ -24,11 +24,9 @@
 
 namespace Korvo {
 
-namespace CM = Vexa::Services::CommonModels;
-
-class VideoPlaybackClient final : public CM::IVideoPlaybackClient,
-                                  public CM::IVideoPlaybackViewCommandProvider,
-                                  public CM::INowPlayingVideoPropertyProvider,
+class VideoPlaybackClient final : public Vexa::Services::CommonModels::IVideoPlaybackClient,
+                                  public Vexa::Services::CommonModels::IVideoPlaybackViewCommandProvider,
+                                  public Vexa::Services::CommonModels::INowPlayingVideoPropertyProvider,
                                   public std::enable_shared_from_this<VideoPlaybackClient> {
  public:
   static constexpr const wchar_t* ClassName = kVideoPlaybackClientClassName;
@@ -42,7 +40,7 @@ class VideoPlaybackClient final : public CM::IVideoPlaybackClient,
   pal::IAsyncOperation<bool> StartOrQueuePlaybackAsync(std::shared_ptr<Vexa::Services::StartOrQueuePlaybackArgs> args) override;
   pal::IAsyncOperation<bool> StartPlaybackWithParametersAsync(std::shared_ptr<pal::StringMap> parameters) override;
   pal::IAsyncOperation<bool> StartClipSequenceWithParametersAsync(
-      std::shared_ptr<pal::StringMap> parameters, std::shared_ptr<CM::ClipSequenceViewModel> clipSequence) override;
+      std::shared_ptr<pal::StringMap> parameters, std::shared_ptr<Vexa::Services::CommonModels::ClipSequenceViewModel> clipSequence) override;
   pal::ObjectPtr GetPlaybackResult() override;
   pal::EventToken PlaybackWindowVisibilityChanged(VisibilityChangedHandler handler) override;
   void PlaybackWindowVisibilityChanged(pal::EventToken token) override;
@@ -50,7 +48,7 @@ class VideoPlaybackClient final : public CM::IVideoPlaybackClient,
   void RelayFirstViewModelCall(pal::ObjectPtr argument) override;
   void RelaySecondViewModelCall(pal::ObjectPtr first, pal::ObjectPtr second, pal::ObjectPtr third) override;
   pal::IAsyncOperation<pal::ObjectPtr> GetDynamicPlayerTabContentAsync(
-      std::shared_ptr<CM::IDynamicPlayerTabsCacheProvider> provider, const std::wstring& key,
+      std::shared_ptr<Vexa::Services::CommonModels::IDynamicPlayerTabsCacheProvider> provider, const std::wstring& key,
       const std::wstring& argument) override;
   bool QueryPlaybackWindowFlag() override;
   void ShowJsonPage(pal::ObjectPtr pageArguments) override;
@@ -82,18 +80,18 @@ class VideoPlaybackClient final : public CM::IVideoPlaybackClient,
   // The dynamic tab content (its own file): the operation with its arguments copied, since it outlives
   // the caller's references, and the two coroutines behind it.
   pal::IAsyncOperation<pal::ObjectPtr> GetDynamicPlayerTabContentCoreAsync(
-      std::shared_ptr<CM::IDynamicPlayerTabsCacheProvider> provider, std::wstring key, std::wstring argument);
+      std::shared_ptr<Vexa::Services::CommonModels::IDynamicPlayerTabsCacheProvider> provider, std::wstring key, std::wstring argument);
   pal::IAsyncOperation<pal::ObjectPtr> FetchDynamicPlayerTabContentAsync(std::wstring key, std::wstring argument);
   pal::IAsyncAction ApplyDynamicPlayerTabUpdateAsync(std::wstring key, pal::ObjectPtr fresh,
-                                                    std::shared_ptr<CM::DynamicPlayerTabCacheItem> item);
+                                                    std::shared_ptr<Vexa::Services::CommonModels::DynamicPlayerTabCacheItem> item);
 
   // Declared in this order; released in reverse: the subscription first (while the view model lives),
   // then the event's handlers, the view model, the window, the bridge and the service container.
   std::shared_ptr<Vexa::Services::ServiceProvider> serviceProvider;
   std::shared_ptr<Vexa::Services::IServiceBridge> serviceBridge;
   std::shared_ptr<Vexa::UI::Controls::IWindow> playbackWindow;
-  std::shared_ptr<CM::IVideoPlaybackViewModel> viewModel;
-  pal::AgileEvent<pal::ObjectPtr, CM::PlaybackWindowVisibilityChangedArgs> playbackWindowVisibilityChanged;
+  std::shared_ptr<Vexa::Services::CommonModels::IVideoPlaybackViewModel> viewModel;
+  pal::AgileEvent<pal::ObjectPtr, Vexa::Services::CommonModels::PlaybackWindowVisibilityChangedArgs> playbackWindowVisibilityChanged;
   pal::WeakEventRevoker viewModelPropertyChangedRevoker;
 };
 

@@ -31,6 +31,8 @@
 #include "support/TestSupport.h"
 
 using namespace pal;
+using AppCommon::kSingleInstanceKey;
+using AppCommon::WaitForRedirect;
 
 namespace {
 

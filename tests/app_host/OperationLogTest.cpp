@@ -9,6 +9,8 @@
 #include "app_host/OperationLog.h"
 #include "platform/runtime/Errors.h"
 
+using namespace AppCommon;
+
 namespace operation_log_test {
 
 template <typename Throw>

@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
+using namespace AppCommon;
 using namespace std::chrono_literals;
 
 namespace services_shutdown_test {

@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
+using namespace AppCommon;
 using namespace Vexa::Services;
 using testing::NiceMock;
 using testing::Return;

@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace restrictions_file_test {
 
+using namespace Heddle;
+
 pal::Machine WithPackage(const wchar_t* name) {
   pal::Machine m = pal::DefaultMachine();
   m.currentPackage->name = name;

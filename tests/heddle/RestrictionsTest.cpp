@@ -13,6 +13,8 @@
 
 namespace restrictions_test {
 
+using namespace Heddle;
+
 TEST(ReadRestriction, AnswersOnlyValuesOfTheirOwnTypeAndNeverCreatesTheContainer) {
   testing_support::TempDataRoot root;
   const auto settings = pal::ApplicationData::Current()->LocalSettings();

@@ -227,7 +227,7 @@ std::vector<FirstLaunch> FirstLaunches() {
 class AppFirstActivationTest : public AppLaunchTest, public ::testing::WithParamInterface<FirstLaunch> {};
 
 TEST_P(AppFirstActivationTest, LogsItsLinesAndHandsItsLinkToTheMainPageWithTrue) {
-  RegisterLoggingOption();
+  Korvo::RegisterLoggingOption();
   const auto& c = GetParam();
   StartLaunch(c.activation(), c.commandLine);
   EXPECT_EQ(CallsStartingWith(L"MainPage.NavigateToLinkAsync"),
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, AppFirstActivationTest, ::testing::ValuesIn(Firs
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AppLaunchTest, AFailingLoggingManagerCallIsLoggedWithItsCodeAndTheOptionsBeforeItStayApplied) {
-  RegisterLoggingOption();
+  Korvo::RegisterLoggingOption();
   auto manager = std::make_shared<testing::NiceMock<mocks::MockTVLoggingManager>>();
   EXPECT_CALL(*manager, SetVerboseJsonLoggingEnabled(false))
       .WillOnce(testing::Throw(pal::HResultError(pal::E_ACCESSDENIED, L"the log folder is read-only")));

@@ -36,8 +36,8 @@ class LoggingOptionTest : public testing::Test {
  protected:
   void SetUp() override {
     Vexa::StandIn::RegisterFramework();
-    RegisterLoggingOption();
-    RegisterLoggingOption();  // a second registration adds nothing
+    Korvo::RegisterLoggingOption();
+    Korvo::RegisterLoggingOption();  // a second registration adds nothing
   }
   void Run(bool loggingManager, const std::vector<std::wstring>& arguments, const std::vector<std::wstring>& calls,
            const std::vector<std::wstring>& debugOutput = {}) {

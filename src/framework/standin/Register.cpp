@@ -7,7 +7,14 @@ void RegisterFramework() {
   detail::EnsureConfigured();
   detail::RegisterServices();
   detail::RegisterLogging();
-  detail::RegisterStatics();
+  detail::RegisterDispatcher();
+  detail::RegisterEventBus();
+  detail::RegisterPlayer();
+  detail::RegisterAppContext();
+  detail::RegisterModules();
+  detail::RegisterLocalization();
+  detail::RegisterApplicationData();
+  detail::RegisterLoggingManager();
   detail::RegisterModels();
   detail::RegisterUI();
   detail::RegisterPlayback();

@@ -5,7 +5,15 @@ namespace Vexa::StandIn::detail {
 
 void RegisterServices();
 void RegisterLogging();
-void RegisterStatics();
+// The framework's static classes, one function each.
+void RegisterDispatcher();
+void RegisterEventBus();
+void RegisterPlayer();
+void RegisterAppContext();
+void RegisterModules();
+void RegisterLocalization();
+void RegisterApplicationData();
+void RegisterLoggingManager();
 void RegisterModels();
 void RegisterUI();
 void RegisterPlayback();

@@ -4,7 +4,7 @@
 #include "platform/runtime/Text.h"
 #include "platform/ui/JumpListFile.h"
 
-namespace korvo_settings {
+namespace korvo_tools {
 
 void PrintJumpList(const std::wstring& familyName, std::ostream& out) {
   const auto stored = pal::ReadStoredJumpList(familyName);
@@ -30,4 +30,4 @@ void PrintJumpList(const std::wstring& familyName, std::ostream& out) {
   }
 }
 
-}  // namespace korvo_settings
+}  // namespace korvo_tools

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-namespace korvo_settings {
+namespace korvo_tools {
 
 // Throws pal::HResultError when the stored list cannot be read.
 void PrintJumpList(const std::wstring& familyName, std::ostream& out);
 
-}  // namespace korvo_settings
+}  // namespace korvo_tools

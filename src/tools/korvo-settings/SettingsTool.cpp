@@ -21,7 +21,7 @@
 #include "tools/common/ToolCommandLine.h"
 #include "tools/korvo-settings/JumpListCommand.h"
 
-namespace korvo_settings {
+namespace korvo_tools {
 
 namespace {
 
@@ -227,7 +227,7 @@ void RemoveContainer(const Options& o) { OpenExisting(o)->DeleteContainer(Name(o
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app("Lists, reads, writes and removes the local settings of a package, as its apps see them.",
                "korvo-settings");
-  app.set_version_flag("--version", korvo_tools::VersionText("korvo-settings"));
+  app.set_version_flag("--version", VersionText("korvo-settings"));
   Options o;
   std::string package;
   auto* packageOption =
@@ -272,7 +272,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   int exitCode = 0;
   try {
-    if (!korvo_tools::ParseCommandLine(app, args, out, err, exitCode)) return exitCode;
+    if (!ParseCommandLine(app, args, out, err, exitCode)) return exitCode;
     if (!app.remaining().empty()) {
       const std::string first = app.remaining().front();  // remaining() answers a copy
       const char* what = first.starts_with('-') ? "unknown option " : command ? "unexpected argument " : "unknown command ";
@@ -284,7 +284,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 0;
   } catch (const UsageError& e) {
     err << "korvo-settings: " << e.message << " (korvo-settings --help shows the usage)\n";
-    return korvo_tools::kUsageErrorExitCode;
+    return kUsageErrorExitCode;
   } catch (const NotThere& e) {
     err << "korvo-settings: " << e.message << '\n';
     return 1;
@@ -295,4 +295,4 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
 }
 
-}  // namespace korvo_settings
+}  // namespace korvo_tools

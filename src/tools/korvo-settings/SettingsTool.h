@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace korvo_settings {
+namespace korvo_tools {
 
 // Runs one command line (args without the program name; --help tells its shape). Answers the exit code:
 // 0 done (help and version included), 1 nothing there (no such value or container) or the store
@@ -15,4 +15,4 @@ namespace korvo_settings {
 // --package names a package family.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace korvo_settings
+}  // namespace korvo_tools

@@ -16,5 +16,5 @@ __attribute__((constructor(101))) void ValidStandardDescriptorsFirst() { pal::Op
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   pal::LoadMachineForProcess();
-  return korvo_settings::Run(args, std::cout, std::cerr);
+  return korvo_tools::Run(args, std::cout, std::cerr);
 }

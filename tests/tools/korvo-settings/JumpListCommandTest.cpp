@@ -12,7 +12,7 @@ namespace jump_list_command_test {
 
 std::pair<int, std::string> RunTool(std::vector<std::string> args) {
   std::ostringstream out, err;
-  const int code = korvo_settings::Run(args, out, err);
+  const int code = korvo_tools::Run(args, out, err);
   return {code, out.str() + err.str()};
 }
 

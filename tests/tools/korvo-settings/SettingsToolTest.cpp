@@ -19,7 +19,7 @@ struct Result {
 
 Result Tool(std::vector<std::string> args) {
   std::ostringstream out, err;
-  const int code = korvo_settings::Run(args, out, err);
+  const int code = korvo_tools::Run(args, out, err);
   return {code, out.str(), err.str()};
 }
 
