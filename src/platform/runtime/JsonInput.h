@@ -17,13 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/JsonNesting.h"
 #include "platform/runtime/Text.h"  // TextForLine, which quotes such input
 
 namespace pal {
-
-// Deep enough for every file of ours (settings containers nest 32 deep, two levels each), shallow
-// enough that nothing that walks a document recursively can run out of stack.
-constexpr std::size_t kMaxJsonNesting = 100;
 
 class JsonInputError : public std::runtime_error {
  public:
