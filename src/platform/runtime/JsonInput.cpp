@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/JsonPointer.h"
 
 namespace pal {
@@ -282,26 +283,17 @@ std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::
     ::close(fd);
     return std::nullopt;
   }
-  std::string text;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *problem = std::strerror(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-    if (text.size() > kMaxJsonFileBytes) {
-      *problem = fmt::format("expected a JSON file of at most {} bytes", kMaxJsonFileBytes);
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
+  BoundedRead read = ReadBounded(fd, kMaxJsonFileBytes);
   ::close(fd);
-  return text;
+  if (read.error != 0) {
+    *problem = std::strerror(read.error);
+    return std::nullopt;
+  }
+  if (read.tooLarge) {
+    *problem = fmt::format("expected a JSON file of at most {} bytes", kMaxJsonFileBytes);
+    return std::nullopt;
+  }
+  return std::move(read.bytes);
 }
 
 std::string JsonPointerToken(std::string_view key) {
