@@ -15,9 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   document->SetNamedValue(L"S-1-5-21-1-2-3-1001", pal::JsonObject::Create());
   const std::wstring written = document->Stringify();
   // The file's bytes of that text, read back.
-  std::string stored;
-  for (const char16_t unit : pal::ToUtf16(written)) stored += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-  const auto again = Heddle::RestrictionsDocumentFromText(Heddle::RestrictionsTextFromBytes(stored));
+  const auto again = Heddle::RestrictionsDocumentFromText(Heddle::RestrictionsTextFromBytes(pal::ToUtf16Le(written)));
   if (again->Stringify() != written) __builtin_trap();
   return 0;
 }

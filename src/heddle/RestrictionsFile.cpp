@@ -83,13 +83,7 @@ StoredRestrictions ReadRestrictionsFile() {
   return stored;
 }
 
-std::wstring RestrictionsTextFromBytes(std::string_view bytes) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  return pal::FromUtf16(units);
-}
+std::wstring RestrictionsTextFromBytes(std::string_view bytes) { return pal::FromUtf16Le(bytes); }
 
 pal::JsonObjectPtr RestrictionsDocumentFromText(std::wstring_view text) {
   pal::JsonObjectPtr document;
@@ -103,14 +97,7 @@ StoredRestrictionsDocument LoadRestrictionsDocument() {
 }
 
 bool StoreRestrictionsText(const std::wstring& path, pal::HANDLE held, std::wstring_view text) {
-  const std::u16string units = pal::ToUtf16(text);
-  std::string bytes;
-  bytes.reserve(units.size() * 2);
-  for (const char16_t unit : units) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return pal::ReplaceFileSecurely(path, kCheckedFolders, held, bytes) == pal::ERROR_SUCCESS;
+  return pal::ReplaceFileSecurely(path, kCheckedFolders, held, pal::ToUtf16Le(text)) == pal::ERROR_SUCCESS;
 }
 
 }  // namespace Heddle

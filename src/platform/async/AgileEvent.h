@@ -4,13 +4,8 @@
 // raiser; a handler that fails because its target has disconnected is also removed from the event.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <utility>
-#include <vector>
 
 #include "platform/runtime/Errors.h"
 #include "platform/async/Events.h"
@@ -25,51 +20,30 @@ constexpr bool IsDisconnectedFailure(HRESULT hr) {
   return hr == RPC_E_DISCONNECTED || hr == RPC_S_SERVER_UNAVAILABLE_HR || hr == JSCRIPT_E_CANTEXECUTE;
 }
 
+// The handler list of Event; only a failing handler is treated otherwise: its failure does not reach the
+// raiser, and a handler whose target is gone is dropped.
 template <typename... Args>
 class AgileEvent {
  public:
   using Handler = std::function<void(Args...)>;
 
-  EventToken Add(Handler handler) {
-    std::lock_guard lock(mutex_);
-    const EventToken token{++lastToken_};
-    handlers_.emplace(token.value, std::make_shared<Handler>(std::move(handler)));
-    return token;
-  }
-
-  void Remove(EventToken token) {
-    std::shared_ptr<Handler> removed;  // released outside the lock: it may own what owns the event
-    std::lock_guard lock(mutex_);
-    if (auto it = handlers_.find(token.value); it != handlers_.end()) {
-      removed = std::move(it->second);
-      handlers_.erase(it);
-    }
-  }
+  EventToken Add(Handler handler) { return handlers_.Add(std::move(handler)); }
+  void Remove(EventToken token) { handlers_.Remove(token); }
 
   void Raise(Args... args) {
-    std::vector<std::pair<std::int64_t, std::shared_ptr<Handler>>> snapshot;
-    {
-      std::lock_guard lock(mutex_);
-      snapshot.assign(handlers_.begin(), handlers_.end());
-    }
-    for (auto& [token, handler] : snapshot) {
+    for (auto& [token, handler] : handlers_.Snapshot()) {
       try {
         (*handler)(args...);
       } catch (...) {
-        if (IsDisconnectedFailure(CaughtHr())) Remove(EventToken{token});
+        if (IsDisconnectedFailure(CaughtHr())) Remove(token);
       }
     }
   }
 
-  std::size_t HandlerCount() const {
-    std::lock_guard lock(mutex_);
-    return handlers_.size();
-  }
+  std::size_t HandlerCount() const { return handlers_.Count(); }
 
  private:
-  mutable std::mutex mutex_;
-  std::map<std::int64_t, std::shared_ptr<Handler>> handlers_;  // guarded by mutex_; ordered by registration
-  std::int64_t lastToken_ = 0;                                 // guarded by mutex_
+  detail::HandlerList<Handler> handlers_;
 };
 
 }  // namespace pal

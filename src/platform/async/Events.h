@@ -31,6 +31,44 @@ struct EventSourceBase {
   virtual ~EventSourceBase() = default;
   virtual void Remove(EventToken token) = 0;
 };
+
+// The handlers of one event, behind both kinds (Event, AgileEvent): any thread may add, remove or take a
+// snapshot to raise, and raising runs outside the lock, so a handler may add or remove handlers.
+template <typename Handler>
+class HandlerList {
+ public:
+  EventToken Add(Handler handler) {
+    std::lock_guard lock(mutex_);
+    const EventToken token{++lastToken_};
+    handlers_.emplace(token.value, std::make_shared<Handler>(std::move(handler)));
+    return token;
+  }
+  void Remove(EventToken token) {
+    std::shared_ptr<Handler> removed;  // destroyed outside the lock: it may own the source
+    std::lock_guard lock(mutex_);
+    if (auto it = handlers_.find(token.value); it != handlers_.end()) {
+      removed = std::move(it->second);
+      handlers_.erase(it);
+    }
+  }
+  // The handlers present now, in subscription order, with their tokens.
+  std::vector<std::pair<EventToken, std::shared_ptr<Handler>>> Snapshot() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<EventToken, std::shared_ptr<Handler>>> out;
+    out.reserve(handlers_.size());
+    for (const auto& [token, handler] : handlers_) out.emplace_back(EventToken{token}, handler);
+    return out;
+  }
+  std::size_t Count() const {
+    std::lock_guard lock(mutex_);
+    return handlers_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::int64_t, std::shared_ptr<Handler>> handlers_;  // guarded by mutex_; ordered by subscription
+  std::int64_t lastToken_ = 0;                                 // guarded by mutex_
+};
 }  // namespace detail
 
 // Removes its subscription when destroyed or when Revoke() is called; outliving the source is harmless.
@@ -71,15 +109,15 @@ class Event {
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
-  EventToken Add(Handler handler) { return impl_->Add(std::move(handler)); }
-  void Remove(EventToken token) { impl_->Remove(token); }
+  EventToken Add(Handler handler) { return impl_->handlers.Add(std::move(handler)); }
+  void Remove(EventToken token) { impl_->handlers.Remove(token); }
   [[nodiscard]] EventRevoker AddRevoker(Handler handler) { return EventRevoker(impl_, Add(std::move(handler))); }
 
   // Calls every handler present when raising began, in subscription order. Answers S_OK, or the
   // failure code of the first handler that threw (the others still run).
   HRESULT Raise(Args... args) const {
     HRESULT first = S_OK;
-    for (auto& handler : impl_->Snapshot()) {
+    for (auto& [token, handler] : impl_->handlers.Snapshot()) {
       try {
         (*handler)(args...);
       } catch (...) {
@@ -89,40 +127,14 @@ class Event {
     return first;
   }
 
-  bool HasHandlers() const { return impl_->Count() != 0; }
-  std::size_t HandlerCount() const { return impl_->Count(); }
+  bool HasHandlers() const { return impl_->handlers.Count() != 0; }
+  std::size_t HandlerCount() const { return impl_->handlers.Count(); }
 
  private:
+  // Shared with the revokers, which hold it weakly.
   struct Impl final : detail::EventSourceBase {
-    EventToken Add(Handler handler) {
-      std::lock_guard lock(mutex);
-      const EventToken token{++lastToken};
-      handlers.emplace(token.value, std::make_shared<Handler>(std::move(handler)));
-      return token;
-    }
-    void Remove(EventToken token) override {
-      std::shared_ptr<Handler> removed;  // destroyed outside the lock: it may own the source
-      std::lock_guard lock(mutex);
-      if (auto it = handlers.find(token.value); it != handlers.end()) {
-        removed = std::move(it->second);
-        handlers.erase(it);
-      }
-    }
-    std::vector<std::shared_ptr<Handler>> Snapshot() const {
-      std::lock_guard lock(mutex);
-      std::vector<std::shared_ptr<Handler>> out;
-      out.reserve(handlers.size());
-      for (auto& [token, handler] : handlers) out.push_back(handler);
-      return out;
-    }
-    std::size_t Count() const {
-      std::lock_guard lock(mutex);
-      return handlers.size();
-    }
-
-    mutable std::mutex mutex;
-    std::map<std::int64_t, std::shared_ptr<Handler>> handlers;
-    std::int64_t lastToken = 0;
+    void Remove(EventToken token) override { handlers.Remove(token); }
+    detail::HandlerList<Handler> handlers;
   };
   std::shared_ptr<Impl> impl_;
 };

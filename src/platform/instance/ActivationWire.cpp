@@ -18,12 +18,9 @@ class Writer {
     for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   }
   void String(std::wstring_view text) {
-    const std::u16string units = ToUtf16(text);
-    U32(static_cast<std::uint32_t>(units.size()));
-    for (char16_t u : units) {
-      out_.push_back(static_cast<std::uint8_t>(u & 0xFF));
-      out_.push_back(static_cast<std::uint8_t>(u >> 8));
-    }
+    const std::string bytes = ToUtf16Le(text);
+    U32(static_cast<std::uint32_t>(bytes.size() / 2));
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
   }
   std::vector<std::uint8_t> Take() { return std::move(out_); }
 
@@ -59,19 +56,20 @@ class Reader {
       reason = fmt::format("{}: length {} exceeds the {} bytes left", what, count, Left());
       return false;
     }
-    std::u16string units(count, u'\0');
-    for (std::uint32_t i = 0; i < count; ++i) {
-      units[i] = static_cast<char16_t>(in_[pos_] | (in_[pos_ + 1] << 8));
-      pos_ += 2;
-    }
-    if (units.find(u'\0') != std::u16string::npos) {
+    const std::string_view bytes(reinterpret_cast<const char*>(in_.data() + pos_), 2 * std::size_t{count});
+    pos_ += bytes.size();
+    // Of a NUL and a lone surrogate in one string, the NUL is the reason named.
+    std::wstring text;
+    const bool valid = TryFromUtf16Le(bytes, text);
+    if ((valid ? text : FromUtf16Le(bytes)).find(L'\0') != std::wstring::npos) {
       reason = fmt::format("{}: holds a NUL character", what);
       return false;
     }
-    if (!TryFromUtf16(units, out)) {
+    if (!valid) {
       reason = fmt::format("{}: not valid UTF-16", what);
       return false;
     }
+    out = std::move(text);
     return true;
   }
 

@@ -73,7 +73,7 @@ class ModelBuilder {
     if (!std::isfinite(value)) return Fail(WEB_E_INVALID_JSON_NUMBER);
     return Add(JsonValue::CreateNumberValue(value));
   }
-  bool Open() { return frames_.size() < kMaxJsonDepth || Fail(WEB_E_INVALID_JSON_STRING); }
+  bool Open() { return frames_.size() < kMaxJsonNesting || Fail(WEB_E_INVALID_JSON_STRING); }
   bool Add(JsonValuePtr value) {
     if (frames_.empty()) {
       root = std::move(value);

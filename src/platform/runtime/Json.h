@@ -13,6 +13,7 @@
 
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/Inspectable.h"
+#include "platform/runtime/JsonNesting.h"
 
 namespace pal {
 
@@ -23,10 +24,6 @@ constexpr HRESULT WEB_E_JSON_VALUE_NOT_FOUND = MakeHr(0x83750009);
 
 // The platform's numbering.
 enum class JsonValueType : int { Null = 0, Boolean = 1, Number = 2, String = 3, Array = 4, Object = 5 };
-
-// Deeper documents are refused by the parsers: the writer and the destructors recurse, and nothing this
-// system reads nests anywhere near this far.
-constexpr std::size_t kMaxJsonDepth = 256;
 
 class JsonObject;
 class JsonArray;

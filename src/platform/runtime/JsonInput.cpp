@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/JsonPointer.h"
 
 namespace pal {
@@ -20,36 +21,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The length of the UTF-8 sequence that starts at bytes[i], or 0 when none does (a stray or overlong
-// byte, a surrogate, a value beyond U+10FFFF, a sequence cut short). *codePoint gets its value.
-std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t i, char32_t* codePoint) {
-  const auto b = static_cast<unsigned char>(bytes[i]);
-  std::size_t length = 0;
-  char32_t value = 0;
-  if (b < 0x80) {
-    *codePoint = b;
-    return 1;
-  }
-  if (b >= 0xC2 && b <= 0xDF) length = 2, value = b & 0x1F;
-  else if (b >= 0xE0 && b <= 0xEF) length = 3, value = b & 0x0F;
-  else if (b >= 0xF0 && b <= 0xF4) length = 4, value = b & 0x07;
-  else return 0;
-  if (i + length > bytes.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto c = static_cast<unsigned char>(bytes[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (c & 0x3F);
-  }
-  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *codePoint = value;
-  return length;
-}
-
 constexpr std::size_t kShownNameBytes = 40;
-
-// Characters that would break a line or steer a terminal.
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
 
 // Writes a JSON text of node into out, stopping soon after out holds more than limit bytes.
 void DumpBounded(const Json& node, std::string& out, std::size_t limit) {
@@ -311,51 +283,17 @@ std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::
     ::close(fd);
     return std::nullopt;
   }
-  std::string text;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *problem = std::strerror(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-    if (text.size() > kMaxJsonFileBytes) {
-      *problem = fmt::format("expected a JSON file of at most {} bytes", kMaxJsonFileBytes);
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
+  BoundedRead read = ReadBounded(fd, kMaxJsonFileBytes);
   ::close(fd);
-  return text;
-}
-
-std::string TextForLine(std::string_view bytes, std::size_t maxBytes) {
-  std::string out;
-  std::size_t i = 0;
-  std::size_t lastWhole = 0;  // out's size after the last character that fits within maxBytes - 3
-  while (i < bytes.size()) {
-    char32_t c = 0;
-    const std::size_t length = Utf8SequenceAt(bytes, i, &c);
-    if (length == 0) {
-      out += fmt::format("\\x{:02X}", static_cast<unsigned char>(bytes[i]));
-      ++i;
-    } else {
-      if (IsControl(c)) out += fmt::format("\\u{:04X}", static_cast<std::uint32_t>(c));
-      else out.append(bytes.substr(i, length));
-      i += length;
-    }
-    if (out.size() + 3 <= maxBytes) lastWhole = out.size();
-    if (out.size() > maxBytes) break;
+  if (read.error != 0) {
+    *problem = std::strerror(read.error);
+    return std::nullopt;
   }
-  if (out.size() > maxBytes) {
-    out.resize(lastWhole);
-    out += "...";
+  if (read.tooLarge) {
+    *problem = fmt::format("expected a JSON file of at most {} bytes", kMaxJsonFileBytes);
+    return std::nullopt;
   }
-  return out;
+  return std::move(read.bytes);
 }
 
 std::string JsonPointerToken(std::string_view key) {

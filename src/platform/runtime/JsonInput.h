@@ -17,11 +17,10 @@
 #include <string>
 #include <string_view>
 
-namespace pal {
+#include "platform/runtime/JsonNesting.h"
+#include "platform/runtime/Text.h"  // TextForLine, which quotes such input
 
-// Deep enough for every file of ours (settings containers nest 32 deep, two levels each), shallow
-// enough that nothing that walks a document recursively can run out of stack.
-constexpr std::size_t kMaxJsonNesting = 100;
+namespace pal {
 
 class JsonInputError : public std::runtime_error {
  public:
@@ -45,10 +44,6 @@ constexpr std::size_t kMaxJsonFileBytes = 16 * 1024 * 1024;
 // The contents of a JSON file of at most kMaxJsonFileBytes (also a pipe, read to its end); nothing
 // when it cannot be read, with why in *problem (the system's reason, or the bound it passes).
 std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::string* problem);
-
-// Bytes quoted in an error line: control characters and bytes that are not UTF-8 escaped ("\u000A",
-// "\xC3"), and cut after about maxBytes with "...".
-std::string TextForLine(std::string_view bytes, std::size_t maxBytes = 40);
 
 // A node for an error line: its type and the start of its JSON text ("object {\"a\":1,...").
 std::string DescribeJson(const nlohmann::ordered_json& node);

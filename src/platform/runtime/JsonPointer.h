@@ -1,6 +1,6 @@
 // The places of our JSON files' error lines are JSON pointers; a member name becomes one reference
 // token of such a pointer ("~" as "~0", "/" as "~1"), escaped and cut short like every piece of input
-// that an error line quotes (JsonInput.h). Pure function.
+// that an error line quotes (TextForLine). Pure function.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/runtime/Text.h"
 
-#include <cwctype>
+#include <algorithm>
 
 namespace pal {
 namespace {
@@ -28,62 +28,36 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one UTF-8 sequence at bytes[i]; answers false for a malformed one (and advances by one byte).
-bool DecodeUtf8(std::string_view bytes, size_t& i, char32_t& c) {
-  const auto b0 = static_cast<unsigned char>(bytes[i]);
-  int extra = 0;
-  char32_t min = 0;
-  if (b0 < 0x80) {
-    c = b0;
-    ++i;
-    return true;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, c = b0 & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return false;
-  }
-  if (i + extra >= bytes.size()) {
-    ++i;
-    return false;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(bytes[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return false;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || !IsScalar(c)) {
-    ++i;
-    return false;
-  }
-  i += extra + 1;
-  return true;
-}
-
 template <bool Strict>
 bool Utf8ToWide(std::string_view bytes, std::wstring& out) {
   out.clear();
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
-    char32_t c;
-    if (!DecodeUtf8(bytes, i, c)) {
-      if (Strict) return false;
-      c = kReplacement;
-    }
+    char32_t c = kReplacement;
+    if (const std::size_t length = Utf8SequenceAt(bytes, i, &c); length != 0) i += length;
+    else if (Strict) return false;
+    else ++i;  // one replacement for each byte that starts no sequence: the next byte is read afresh
     out.push_back(static_cast<wchar_t>(c));
   }
   return true;
 }
 
-template <bool Strict>
-bool Utf16ToWide(std::u16string_view units, std::wstring& out) {
+// The units of UTF-16 text in memory, or of UTF-16LE bytes (an odd last byte is no unit).
+struct Utf16Units {
+  std::u16string_view units;
+  std::size_t size() const { return units.size(); }
+  char32_t operator[](std::size_t i) const { return units[i]; }
+};
+struct Utf16LeUnits {
+  std::string_view bytes;
+  std::size_t size() const { return bytes.size() / 2; }
+  char32_t operator[](std::size_t i) const {
+    return static_cast<unsigned char>(bytes[2 * i]) | (static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8);
+  }
+};
+
+template <bool Strict, typename Units>
+bool Utf16ToWide(Units units, std::wstring& out) {
   out.clear();
   out.reserve(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
@@ -98,6 +72,51 @@ bool Utf16ToWide(std::u16string_view units, std::wstring& out) {
     out.push_back(static_cast<wchar_t>(c));
   }
   return true;
+}
+
+// Characters that would break a line or steer a terminal: C0, DEL, C1, and the line and paragraph
+// separators.
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+
+// The one escaper behind ForTerminal and TextForLine. shortBreaks: "\n", "\r" and "\t" rather than
+// "\u000A" ...; cut after maxBytes of output with "...".
+std::string EscapeForLine(std::string_view bytes, bool shortBreaks, std::size_t maxBytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(std::min(bytes.size(), maxBytes) + 3);
+  std::size_t lastWhole = 0;  // out's size after the last character that fits within maxBytes - 3
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t c = 0;
+    const std::size_t length = Utf8SequenceAt(bytes, i, &c);
+    if (length == 0) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+      ++i;
+    } else {
+      if (shortBreaks && c == '\n') {
+        out += "\\n";
+      } else if (shortBreaks && c == '\r') {
+        out += "\\r";
+      } else if (shortBreaks && c == '\t') {
+        out += "\\t";
+      } else if (IsControl(c)) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+      } else {
+        out.append(bytes.substr(i, length));
+      }
+      i += length;
+    }
+    if (out.size() + 3 <= maxBytes) lastWhole = out.size();
+    if (out.size() > maxBytes) {
+      out.resize(lastWhole);
+      out += "...";
+      break;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -141,15 +160,64 @@ std::u16string ToUtf16(std::wstring_view text) {
 
 std::wstring FromUtf16(std::u16string_view units) {
   std::wstring out;
-  Utf16ToWide<false>(units, out);
+  Utf16ToWide<false>(Utf16Units{units}, out);
   return out;
 }
 
 bool TryFromUtf16(std::u16string_view units, std::wstring& out) {
   std::wstring tmp;
-  if (!Utf16ToWide<true>(units, tmp)) return false;
+  if (!Utf16ToWide<true>(Utf16Units{units}, tmp)) return false;
   out = std::move(tmp);
   return true;
+}
+
+std::string ToUtf16Le(std::wstring_view text) {
+  const std::u16string units = ToUtf16(text);
+  std::string bytes;
+  bytes.reserve(2 * units.size());
+  for (const char16_t unit : units) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+std::wstring FromUtf16Le(std::string_view bytes) {
+  std::wstring out;
+  Utf16ToWide<false>(Utf16LeUnits{bytes}, out);
+  return out;
+}
+
+bool TryFromUtf16Le(std::string_view bytes, std::wstring& out) {
+  std::wstring tmp;
+  if (bytes.size() % 2 != 0 || !Utf16ToWide<true>(Utf16LeUnits{bytes}, tmp)) return false;
+  out = std::move(tmp);
+  return true;
+}
+
+std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t* codePoint) {
+  const auto b = static_cast<unsigned char>(bytes[at]);
+  std::size_t length = 0;
+  char32_t value = 0;
+  if (b < 0x80) {
+    *codePoint = b;
+    return 1;
+  }
+  // C0 and C1 could only start overlong forms, F5 to FF only values beyond U+10FFFF.
+  if (b >= 0xC2 && b <= 0xDF) length = 2, value = b & 0x1F;
+  else if (b >= 0xE0 && b <= 0xEF) length = 3, value = b & 0x0F;
+  else if (b >= 0xF0 && b <= 0xF4) length = 4, value = b & 0x07;
+  else return 0;
+  if (length > bytes.size() - at) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto c = static_cast<unsigned char>(bytes[at + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (c & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[length] || !IsScalar(value)) return 0;
+  *codePoint = value;
+  return length;
 }
 
 std::wstring_view UpToNul(std::wstring_view text) {
@@ -164,34 +232,9 @@ std::wstring ToLowerAscii(std::wstring_view text) {
   return out;
 }
 
-std::string ForTerminal(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(utf8.size());
-  const auto escape = [&](unsigned code) {
-    out += "\\u00";
-    out += kHex[code >> 4];
-    out += kHex[code & 0xF];
-  };
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte == '\n') {
-      out += "\\n";
-    } else if (byte == '\r') {
-      out += "\\r";
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      escape(byte);
-    } else if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-      escape(static_cast<unsigned char>(utf8[++i]));  // U+0080..U+009F: the C1 controls, CSI among them
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  return out;
-}
+std::string ForTerminal(std::string_view utf8) { return EscapeForLine(utf8, true, std::string::npos); }
+
+std::string TextForLine(std::string_view bytes, std::size_t maxBytes) { return EscapeForLine(bytes, false, maxBytes); }
 
 bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
   return a.size() == b.size() && ToLowerAscii(a) == ToLowerAscii(b);

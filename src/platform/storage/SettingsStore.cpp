@@ -18,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FailureLog.h"
 #include "platform/runtime/Text.h"
@@ -192,23 +193,14 @@ SettingsStore::LoadResult SettingsStore::Load(SettingsNode& out, std::string& pr
     problem = fmt::format("it is larger than {} bytes", kMaxFileBytes);
     return LoadResult::Unreadable;
   }
-  std::string text;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, "cannot read", file_);
-    }
-    if (n == 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-    if (text.size() > static_cast<std::size_t>(kMaxFileBytes)) {
-      problem = fmt::format("it is larger than {} bytes", kMaxFileBytes);
-      return LoadResult::Unreadable;
-    }
+  const BoundedRead read = ReadBounded(fd.get(), static_cast<std::size_t>(kMaxFileBytes));
+  if (read.error != 0) ThrowErrno(read.error, "cannot read", file_);
+  if (read.tooLarge) {
+    problem = fmt::format("it is larger than {} bytes", kMaxFileBytes);
+    return LoadResult::Unreadable;
   }
   try {
-    out = DecodeSettings(text);
+    out = DecodeSettings(read.bytes);
     return LoadResult::Loaded;
   } catch (const SettingsFormatError& e) {
     problem = e.what();

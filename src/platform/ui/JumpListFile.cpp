@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/JsonInput.h"
 #include "platform/runtime/JsonPointer.h"
 #include "platform/machine/Machine.h"
@@ -204,18 +205,14 @@ std::optional<JumpListData> ReadStoredJumpList(std::wstring_view familyName) {
   std::string problem;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) problem = "it is not a regular file";
-  char chunk[16384];
-  while (problem.empty()) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
+  if (problem.empty()) {
+    BoundedRead read = ReadBounded(fd, kMaxJumpListFileBytes);
+    if (read.error != 0) {
       ::close(fd);
-      JumpListThrowErrno(error, "cannot read", path);
+      JumpListThrowErrno(read.error, "cannot read", path);
     }
-    if (n == 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-    if (text.size() > kMaxJumpListFileBytes) problem = fmt::format("it is larger than {} bytes", kMaxJumpListFileBytes);
+    if (read.tooLarge) problem = fmt::format("it is larger than {} bytes", kMaxJumpListFileBytes);
+    text = std::move(read.bytes);
   }
   ::close(fd);
   if (problem.empty()) {

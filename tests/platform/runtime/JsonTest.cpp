@@ -86,7 +86,7 @@ TEST(Json, TextThatIsNotAnObjectIsRefusedAndTryParseLeavesTheResultAlone) {
       {"trailing text", L"{} x", WEB_E_INVALID_JSON_STRING},
       {"lone surrogate escape", L"{\"a\":\"\\ud800\"}", WEB_E_INVALID_JSON_STRING},
       {"number out of range", L"{\"a\":1e400}", WEB_E_INVALID_JSON_NUMBER},
-      {"one level too deep", Nested(kMaxJsonDepth + 1), WEB_E_INVALID_JSON_STRING},
+      {"one level too deep", Nested(kMaxJsonNesting + 1), WEB_E_INVALID_JSON_STRING},
       {"100000 deep", Nested(100000), WEB_E_INVALID_JSON_STRING},
   };
   for (const auto& c : cases) {
@@ -98,8 +98,8 @@ TEST(Json, TextThatIsNotAnObjectIsRefusedAndTryParseLeavesTheResultAlone) {
     EXPECT_EQ(result, kept);
   }
   JsonObjectPtr deepest;
-  ASSERT_TRUE(JsonObject::TryParse(Nested(kMaxJsonDepth), deepest));
-  EXPECT_EQ(deepest->Stringify(), Nested(kMaxJsonDepth));
+  ASSERT_TRUE(JsonObject::TryParse(Nested(kMaxJsonNesting), deepest));
+  EXPECT_EQ(deepest->Stringify(), Nested(kMaxJsonNesting));
 }
 
 TEST(Json, ManyMembersParseInLinearTime) {

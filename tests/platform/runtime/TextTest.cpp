@@ -82,13 +82,45 @@ TEST(Text, Utf16RoundTripsPairsAndReplacesLoneSurrogates) {
   EXPECT_EQ(ToUtf16(L"\U0001F3AC"), (std::u16string{char16_t(0xD83C), char16_t(0xDFAC)}));
 }
 
+TEST(Text, Utf16LeBytesDecodeUnitByUnitAndTheStrictFormRefusesWhatIsNotWhole) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::wstring lenient;  // what FromUtf16Le makes of it
+    bool valid;            // whether TryFromUtf16Le accepts it
+  };
+  const Case cases[] = {
+      {"nothing", "", L"", true},
+      {"plain", std::string("K\0\xE9\0", 4), L"K\u00E9", true},
+      {"a unit above 0xFF", "\xAC\x20", L"\u20AC", true},
+      {"surrogate pair", "\x3C\xD8\xAC\xDF", L"\U0001F3AC", true},
+      {"byte-order mark kept as text", std::string("\xFF\xFEK\0", 4), L"\uFEFFK", true},
+      {"odd last byte", std::string("K\0{", 3), L"K", false},
+      {"one byte", "{", L"", false},
+      {"lone high", std::string("\x3C\xD8K\0", 4), L"\uFFFDK", false},
+      {"lone low", "\xAC\xDF", L"\uFFFD", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FromUtf16Le(c.bytes), c.lenient);
+    std::wstring strict = L"untouched";
+    EXPECT_EQ(TryFromUtf16Le(c.bytes, strict), c.valid);
+    EXPECT_EQ(strict, c.valid ? c.lenient : L"untouched");
+    if (c.valid) {
+      EXPECT_EQ(ToUtf16Le(c.lenient), c.bytes);
+    }
+  }
+  const std::wstring bad{L'a', static_cast<wchar_t>(0xDC00)};
+  EXPECT_EQ(ToUtf16Le(bad), std::string("a\0\xFD\xFF", 4));
+}
+
 TEST(Text, WideTextThatIsNoUnicodeScalarLeavesAsReplacement) {
   const std::wstring bad{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), L'b'};
   EXPECT_EQ(ToUtf8(bad), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
   EXPECT_EQ(ToUtf16(bad), u"a\uFFFD\uFFFDb");
 }
 
-TEST(Text, ForTerminalMakesEveryControlCharacterVisibleAndKeepsTheRest) {
+TEST(Text, ForTerminalMakesEveryControlCharacterAndStrayByteVisibleAndKeepsTheRest) {
   const struct {
     std::string in;
     std::string out;
@@ -100,7 +132,12 @@ TEST(Text, ForTerminalMakesEveryControlCharacterVisibleAndKeepsTheRest) {
       {"del\x7f", "del\\u007F"},
       {"csi\xc2\x9b" "2J", "csi\\u009B2J"},                  // U+009B, the one-byte CSI
       {"nbsp\xc2\xa0 \xc3\xa9 \\x1b", "nbsp\xc2\xa0 \xc3\xa9 \\x1b"},  // printable text and backslashes stay
-      {"cut\xc2", "cut\xc2"},                                   // a lone lead byte at the end is no control
+      {"line\xe2\x80\xa8para\xe2\x80\xa9", "line\\u2028para\\u2029"},    // separators that break a line in a log viewer
+      // Bytes that are not UTF-8 leave as their values: a terminal reading 8-bit controls takes a lone
+      // 9B for CSI, and a lax decoder makes C0 9B (an overlong form) ESC.
+      {"csi\x9b" "2J", "csi\\x9B2J"},
+      {"esc\xc0\x9b", "esc\\xC0\\x9B"},
+      {"cut\xc2", "cut\\xC2"},
   };
   for (const auto& c : cases) EXPECT_EQ(ForTerminal(c.in), c.out) << c.in;
 }
