@@ -32,7 +32,7 @@ pal::IAsyncAction HandleFileOpenActivationAsync(std::vector<std::shared_ptr<pal:
   for (std::size_t i = 0; i < count; ++i) {
     if (!files[i]) throw pal::HResultError(pal::E_POINTER, L"a file of the activation is null");
     const std::wstring uri = UriOfOpenedFile(files[i]->Path());
-    LogInformation(fmt::format(L"HandleFileOpenActivationAsync: '{}'", uri));
+    AppCommon::LogInformation(fmt::format(L"HandleFileOpenActivationAsync: '{}'", uri));
     uris.push_back(uri);
   }
   auto action = Vexa::Services::CommonModels::ActionHelper::CreateOpenUrisAction(pal::MakeVectorView(std::move(uris)),

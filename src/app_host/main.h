@@ -21,9 +21,6 @@ int wWinMain(pal::HINSTANCE instance, pal::HINSTANCE previousInstance, wchar_t* 
 
 namespace AppCommon {
 
-// The only identity by which instances of the program find each other.
-inline constexpr const wchar_t* kSingleInstanceKey = L"Korvo-{6D2A9E41-3B7C-4F08-A5D2-91C4E7B03F6A}";
-
 // Moves to the thread pool, hands the arguments to the key's owner and waits there for the owner's
 // receipt, then stores the outcome (S_OK or the failure's code) and signals the event. Returns to its
 // caller once it has queued itself.

@@ -22,7 +22,7 @@
 
 namespace testing_support {
 
-constexpr const wchar_t* kKey = kSingleInstanceKey;
+constexpr const wchar_t* kKey = AppCommon::kSingleInstanceKey;
 constexpr const char* kOwnerLine = "window 1 \"Korvo\": activated";
 constexpr const char* kIdentityMessage =
     "message box [error] \"Korvo\": This application requires a package identity.\n";

@@ -54,11 +54,11 @@ std::vector<std::uint8_t> String(std::u16string_view text) {
 
 TEST(ActivationWire, EveryKindCrossesUnchanged) {
   for (const auto& args : EveryKind()) {
-    const auto bytes = EncodeActivationMessage(kSingleInstanceKey, *args);
+    const auto bytes = EncodeActivationMessage(AppCommon::kSingleInstanceKey, *args);
     std::string reason;
     const auto decoded = DecodeActivationMessage(bytes, &reason);
     ASSERT_TRUE(decoded) << reason;
-    EXPECT_EQ(decoded->key, kSingleInstanceKey);
+    EXPECT_EQ(decoded->key, AppCommon::kSingleInstanceKey);
     EXPECT_EQ(decoded->arguments->Kind(), args->Kind());
     EXPECT_EQ(DescribeActivation(*decoded->arguments), DescribeActivation(*args));
   }

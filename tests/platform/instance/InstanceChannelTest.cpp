@@ -32,7 +32,7 @@ using namespace pal;
 
 namespace {
 
-constexpr const wchar_t* kKey = kSingleInstanceKey;
+constexpr const wchar_t* kKey = AppCommon::kSingleInstanceKey;
 
 // Activations that a listener received, and on which thread.
 class Inbox {
@@ -233,7 +233,7 @@ TEST_F(InstanceChannelTest, TheFolderIsPrivateAndNoKeyLeavesIt) {
     }
   }
 
-  for (const wchar_t* key : {L"../../etc/passwd", L"a/b", L"\U0001F3AC", kSingleInstanceKey}) {
+  for (const wchar_t* key : {L"../../etc/passwd", L"a/b", L"\U0001F3AC", AppCommon::kSingleInstanceKey}) {
     const std::string stem = InstanceFileStem(key);
     EXPECT_EQ(stem.size(), 18u);
     EXPECT_EQ(stem.rfind("k-", 0), 0u);
