@@ -168,6 +168,20 @@ class ProgramRuns {
   std::vector<pid_t> running_;
 };
 
+// The program of that name on the PATH, as a shell would find it; empty when there is none.
+inline std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "";
+  for (std::size_t begin = 0; begin <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', begin), folders.size());
+    const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+    const std::string candidate = folder + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    begin = end + 1;
+  }
+  return {};
+}
+
 inline double MedianMicroseconds(std::vector<std::chrono::nanoseconds> samples) {
   if (samples.empty()) return 0;
   std::sort(samples.begin(), samples.end());

@@ -2,12 +2,13 @@
 # Times korvo's three start-up figures and prints a verdict for each: a launch to its main window with
 # the main page (median at most 20 ms, beside a trivial program of the same build), an idle owner (no CPU
 # over a few seconds, resident memory at most 15 MiB) and a second launch forwarding a link (median at
-# most 1.8 times the trivial program's, bench/second_launch.sh). Pin it to one core for steady figures,
-# e.g. `taskset -c 4 bench/launch.sh`. Ends with 1 when a target is missed.
+# most 1.5 times the trivial program's and below tmux forwarding a command to its server,
+# bench/second_launch.sh). Pin it to one core for steady figures, e.g. `taskset -c 4 bench/launch.sh`.
+# Ends with 1 when a target is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ ${1:-} == -h || ${1:-} == --help ]]; then
-  sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 if [[ $# -gt 0 ]]; then

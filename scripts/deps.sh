@@ -3,7 +3,7 @@
 #   scripts/deps.sh run     building and running korvo (scripts/run.sh)
 #   scripts/deps.sh test    building and running every test, and the fuzz targets (scripts/test.sh)
 #   scripts/deps.sh fuzz    the fuzz targets alone (scripts/fuzz.sh)
-#   scripts/deps.sh bench   the benchmarks (bench/second_launch.sh)
+#   scripts/deps.sh bench   the benchmarks (bench/launch.sh and bench/second_launch.sh)
 # A package counts as installed when what the build takes from it is there (a program or a header), so
 # the answer needs no package database. Without root and without sudo, it names what is missing and the
 # command that installs it in one line, and fails.
@@ -23,7 +23,7 @@ build=(cmake=cmake ninja-build=ninja g++=g++ libfmt-dev=/usr/include/fmt/format.
        liburiparser-dev=/usr/include/uriparser/Uri.h lld=ld.lld)
 fuzz=(clang=clang++ "libclang-rt-dev=/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a")
 tests=(libgtest-dev=/usr/include/gtest/gtest.h libgmock-dev=/usr/include/gmock/gmock.h)
-bench=(libbenchmark-dev=/usr/include/benchmark/benchmark.h)
+bench=(libbenchmark-dev=/usr/include/benchmark/benchmark.h tmux=tmux)  # tmux: the second launch's yardstick
 case $1 in
   run) wanted=("${build[@]}") ;;
   test | fuzz) wanted=("${build[@]}" "${tests[@]}" "${fuzz[@]}") ;;  # the fuzz targets share the asan tree

@@ -111,6 +111,12 @@ for line in 'korvo: activation received (Protocol): {"kind":4,"uri":"korvo://tit
   "info OnNewAppInstanceActivated activation args (Launch): 'korvo -SetPrefBool Foo 1'"; do
   shown "$readme" "$out" "$line"
 done
+# The running korvo logs the activation just before it stores the setting: a read right after the line
+# can come first, so the read is repeated for a while (a safety bound) before it counts as a failure.
+for ((i = 0; i < 400; i++)); do
+  [[ $(korvo-settings read Foo 2>/dev/null) == true ]] && break
+  sleep 0.05
+done
 [[ $(korvo-settings read Foo) == true ]] || fail "korvo-settings read Foo does not print true"
 holds "$readme" '`korvo-settings read Foo` prints `true`' || fail "README.md does not say what read Foo prints"
 

@@ -522,10 +522,13 @@ void SendActivationToKeyOwner(const std::filesystem::path& folder, std::wstring_
   }
   CloseFd(directoryFd);
 
-  std::uint8_t header[4];
-  PutU32(header, static_cast<std::uint32_t>(payload.size()));
+  // The length and the message go in one write: the owner's listener then wakes once for the whole
+  // frame rather than once for each part.
+  std::vector<std::uint8_t> frame(4 + payload.size());
+  PutU32(frame.data(), static_cast<std::uint32_t>(payload.size()));
+  std::copy(payload.begin(), payload.end(), frame.begin() + 4);
   std::uint8_t ack[4];
-  const bool sent = WriteAll(fd, header, sizeof(header)) && WriteAll(fd, payload.data(), payload.size());
+  const bool sent = WriteAll(fd, frame.data(), frame.size());
   const bool acknowledged = sent && ReadAll(fd, ack, sizeof(ack));
   CloseFd(fd);
   if (!acknowledged)
