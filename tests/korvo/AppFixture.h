@@ -7,10 +7,14 @@
 
 #include "framework/standin/StandIn.h"
 #include "korvo/RuntimeClasses.h"
+#include "platform/instance/ActivationArguments.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CoreApplication.h"
 #include "support/TempDataRoot.h"
 #include "support/UiTestSupport.h"
+
+// A launch of the program without arguments: the activation most tests of the application make it with.
+inline std::shared_ptr<pal::AppActivationArguments> PlainLaunch() { return pal::MakeLaunchActivation(L"korvo"); }
 
 class KorvoTest : public testing::Test {
  protected:

@@ -1,3 +1,6 @@
+// The platform's application (src/platform/ui/Application.cpp) on the stand-in framework, whose window and
+// dispatcher it drives: its start, loop and exit, the last window's close, and the close requests of the
+// terminal and the signals. It lives here because the platform's tests do not link the framework.
 #include <gtest/gtest.h>
 
 #include <csignal>

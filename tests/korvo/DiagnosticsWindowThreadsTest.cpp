@@ -1,3 +1,5 @@
+// The diagnostics window's factory asked for on the UI thread and on another at once: both get the same one,
+// and the show off the UI thread is refused before it touches the window.
 #include <gtest/gtest.h>
 
 #include <latch>
