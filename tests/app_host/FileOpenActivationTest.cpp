@@ -11,11 +11,13 @@
 #include "framework/ui/UIBroker.h"
 #include "platform/runtime/Text.h"
 #include "platform/ui/Application.h"
+#include "support/StandInFramework.h"
 #include "support/TempDataRoot.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 using namespace AppCommon;
+using testing_support::CallsStartingWith;
 
 namespace file_open_activation_test {
 
@@ -39,20 +41,10 @@ class TestApp final : public pal::Application {};
 class FileOpenTest : public testing::Test {
  protected:
   void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-    Vexa::StandIn::SetUIQueue(ui_.Queue());
     broker_ = std::make_shared<WatchedBroker>();
     app_->Resources()->Insert(L"UIBroker", broker_);
   }
-  void TearDown() override { Vexa::StandIn::SetUIQueue(nullptr); }
 
-  static std::vector<std::wstring> CallsStartingWith(const std::wstring& prefix) {
-    std::vector<std::wstring> found;
-    for (const auto& call : Vexa::StandIn::Calls())
-      if (call.starts_with(prefix)) found.push_back(call);
-    return found;
-  }
   static std::vector<std::shared_ptr<pal::IStorageItem>> Files(std::vector<std::wstring> paths) {
     std::vector<std::shared_ptr<pal::IStorageItem>> files;
     for (auto& path : paths) files.push_back(std::make_shared<pal::StorageFile>(std::move(path)));
@@ -64,6 +56,7 @@ class FileOpenTest : public testing::Test {
   std::shared_ptr<TestApp> app_ = std::make_shared<TestApp>();
   std::shared_ptr<WatchedBroker> broker_;
   testing_support::QueueThread ui_;
+  testing_support::FreshStandIn standIn_{{}, ui_.Queue()};
 };
 
 }  // namespace file_open_activation_test

@@ -6,10 +6,10 @@
 
 #include "app_host/LocalSettings.h"
 #include "app_host/StartupChecks.h"
-#include "framework/standin/StandIn.h"
 #include "platform/machine/Machine.h"
 #include "platform/runtime/Text.h"
 #include "support/FreshProcess.h"
+#include "support/StandInFramework.h"
 #include "support/TempDataRoot.h"
 #include "support/UiTestSupport.h"
 
@@ -32,9 +32,7 @@ TEST(OsVersionNotice, IsShownOnceOnTheWarnedBuildsOfEachProcessor) {
   for (const wchar_t* processor : {L"x64", L"ARM64"}) {
     SCOPED_TRACE(pal::ToUtf8(processor));
     testing_support::InFreshProcess([&] {
-      Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-      Vexa::StandIn::Configure({});
+      testing_support::FreshStandIn standIn;
       testing_support::TestTerminal terminal;
       for (const auto& b : builds) {
         SCOPED_TRACE(b.build);
@@ -73,9 +71,7 @@ TEST(OsVersionNotice, AsksForTheProcessorOnceAndTakesAFailedQueryAsNotArm64) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing_support::InFreshProcess([&] {
-      Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-      Vexa::StandIn::Configure({});
+      testing_support::FreshStandIn standIn;
       testing_support::TestTerminal terminal;
       Machine m = pal::DefaultMachine();
       m.os.build = 22621;

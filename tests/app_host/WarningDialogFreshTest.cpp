@@ -4,9 +4,9 @@
 
 #include "app_host/AlertDialogs.h"
 #include "app_host/StartupChecks.h"
-#include "framework/standin/StandIn.h"
 #include "platform/machine/Machine.h"
 #include "support/FreshProcess.h"
+#include "support/StandInFramework.h"
 #include "support/TempDataRoot.h"
 #include "support/TempDir.h"
 #include "support/UiTestSupport.h"
@@ -17,8 +17,7 @@ using pal::Machine;
 TEST(WarningDialogTexts, TheOlderProductsMessageIsShownAsStoredAndTheDisplayNameLiterally) {
   testing_support::TempDir dir;
   testing_support::InFreshProcess([&] {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
+    testing_support::FreshStandIn standIn;
     testing_support::TestTerminal terminal;
     testing_support::TempDataRoot root;
     Machine m = pal::DefaultMachine();

@@ -11,8 +11,8 @@
 #include "support/TestSupport.h"
 
 using Korvo::App;
-using app_launch_test::CallsStartingWith;
-using app_launch_test::Info;
+using testing_support::CallsStartingWith;
+using testing_support::LoggedInfo;
 
 TEST_F(KorvoTest, ALinkWhoseHandOverTheFinishingUIQueueDropsUnrunEndsTheActivationWithoutAnotherLine) {
   testing_support::QueueThread ui;
@@ -33,6 +33,6 @@ TEST_F(KorvoTest, ALinkWhoseHandOverTheFinishingUIQueueDropsUnrunEndsTheActivati
   ui.Shutdown();
   // Run, the rest would have logged that there is no window to bring forward.
   EXPECT_EQ(CallsStartingWith(L"LoggingService.Log"),
-            std::vector<std::wstring>{Info(L"OnNewAppInstanceActivated activation args (Protocol): 'korvo://title/1'")});
+            std::vector<std::wstring>{LoggedInfo(L"OnNewAppInstanceActivated activation args (Protocol): 'korvo://title/1'")});
   EXPECT_TRUE(CallsStartingWith(L"MainPage").empty());
 }

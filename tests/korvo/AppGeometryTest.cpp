@@ -5,7 +5,7 @@
 #include "AppLaunchFixture.h"
 
 using app_launch_test::AppLaunchTest;
-using app_launch_test::Count;
+using testing_support::CountStartingWith;
 
 namespace app_geometry_test {
 
@@ -24,7 +24,7 @@ TEST_P(AppWindowEndTest, AnAbsentPropertyCountsAsRemovedAndWhatWasTrackedBeforeM
   EXPECT_EQ(AppCommon::GetInitialWindowPosition(-1, -1), std::make_pair(10.f, 20.f));
   EXPECT_EQ(AppCommon::GetInitialWindowSize(-1, -1), std::make_pair(1300.f, 700.f));
   EXPECT_EQ(AppCommon::GetInitialWindowState(), 1);
-  EXPECT_EQ(Count(L"UIBroker.Stop()"), 1u);  // the handler ran to its end
+  EXPECT_EQ(CountStartingWith(L"UIBroker.Stop()"), 1u);  // the handler ran to its end
 }
 
 INSTANTIATE_TEST_SUITE_P(RemovalResults, AppWindowEndTest,
@@ -38,8 +38,8 @@ TEST_F(AppLaunchTest, AnyOtherRemovalFailureEndsTheHandlerThereAfterTheGeometryW
     window_->Close();
   });
   EXPECT_EQ(AppCommon::GetInitialWindowSize(-1, -1), std::make_pair(1250.f, 650.f));
-  EXPECT_EQ(Count(L"Window 1.SetWindowElement(null)"), 0u);
-  EXPECT_EQ(Count(L"UIBroker.Stop()"), 0u);
+  EXPECT_EQ(CountStartingWith(L"Window 1.SetWindowElement(null)"), 0u);
+  EXPECT_EQ(CountStartingWith(L"UIBroker.Stop()"), 0u);
 }
 
 }  // namespace app_geometry_test

@@ -50,30 +50,30 @@ std::vector<FirstLaunch> FirstLaunches() {
   const std::wstring dict = LR"({"toastIdentifier":"t1","toastKind":2})";
   return {
       {"Protocol", [=] { return pal::MakeProtocolActivation(uri(L"korvo://title/1")); }, L"korvo",
-       {Info(L"OnLaunch activation args (Protocol): 'korvo://title/1'")}, {}, L"korvo://title/1"},
+       {LoggedInfo(L"OnLaunch activation args (Protocol): 'korvo://title/1'")}, {}, L"korvo://title/1"},
       {"FileOpen", [] { return pal::MakeFileActivation(L"open", {L"/media/a.mkv", L"/media/b c.mp4"}); }, L"korvo",
-       {Info(L"OnLaunch activation args (File->'open'): opening 2 files"),
-        Info(L"HandleFileOpenActivationAsync: 'file:///media/a.mkv'"),
-        Info(L"HandleFileOpenActivationAsync: 'file:///media/b%20c.mp4'")},
+       {LoggedInfo(L"OnLaunch activation args (File->'open'): opening 2 files"),
+        LoggedInfo(L"HandleFileOpenActivationAsync: 'file:///media/a.mkv'"),
+        LoggedInfo(L"HandleFileOpenActivationAsync: 'file:///media/b%20c.mp4'")},
        {L"ActionHelper.CreateOpenUrisAction([\"file:///media/a.mkv\", \"file:///media/b%20c.mp4\"])"}, L""},
       {"FileOfAnotherVerb", [] { return pal::MakeFileActivation(L"edit", {L"/media/a.mkv"}); }, L"korvo",
-       {Error(L"OnLaunch activation args (File->'edit'): Error, not supported!")}, {}, L""},
+       {LoggedError(L"OnLaunch activation args (File->'edit'): Error, not supported!")}, {}, L""},
       {"FileOpenInAnotherCase", [] { return pal::MakeFileActivation(L"Open", {L"/media/a.mkv"}); }, L"korvo",
-       {Error(L"OnLaunch activation args (File->'Open'): Error, not supported!")}, {}, L""},
+       {LoggedError(L"OnLaunch activation args (File->'Open'): Error, not supported!")}, {}, L""},
       // A toast never reads the command line for options: an empty argument there is never seen.
       {"Toast", [=] { return pal::MakeToastActivation(L"action=play;dict=" + dict); }, L"korvo \"\"",
-       {Info(L"OnLaunch activation args (ToastNotification)"),
-        Info(L"HandleToastActivationAsync: Kind='2', Action='play', Dict='" + dict + L"'")},
+       {LoggedInfo(L"OnLaunch activation args (ToastNotification)"),
+        LoggedInfo(L"HandleToastActivationAsync: Kind='2', Action='play', Dict='" + dict + L"'")},
        {L"NotificationService.HandleNotificationAsync(kind 2, "}, L""},
       {"MalformedToast", [] { return pal::MakeToastActivation(L"garbage"); }, L"korvo \"\"",
-       {Info(L"OnLaunch activation args (ToastNotification)"), Error(L"HandleToastActivationAsync: Invalid argument")},
+       {LoggedInfo(L"OnLaunch activation args (ToastNotification)"), LoggedError(L"HandleToastActivationAsync: Invalid argument")},
        {}, L""},
       {"UnhandledKind", [] { return pal::MakeOtherActivation(static_cast<pal::ExtendedActivationKind>(5)); }, L"korvo",
-       {Error(L"OnLaunch unhandled activation kind (5)")}, {}, L""},
+       {LoggedError(L"OnLaunch unhandled activation kind (5)")}, {}, L""},
       {"LaunchWithoutArguments", [] { return pal::MakeLaunchActivation(L"korvo"); }, L"korvo",
-       {Info(L"OnLaunch activation args (Launch): ''")}, {}, L""},
+       {LoggedInfo(L"OnLaunch activation args (Launch): ''")}, {}, L""},
       {"LaunchWithLink", [] { return pal::MakeLaunchActivation(L"korvo korvo://title/2"); }, L"korvo korvo://title/2",
-       {Info(L"OnLaunch activation args (Launch): 'korvo://title/2'")}, {}, L"korvo://title/2"},
+       {LoggedInfo(L"OnLaunch activation args (Launch): 'korvo://title/2'")}, {}, L"korvo://title/2"},
       // A recognised option takes the place of a link, also of one that follows it; it is applied before
       // the framework's modules start.
       {"LaunchWithRecognisedOption", [] { return pal::MakeLaunchActivation(L"korvo -logging json:disable korvo://title/3"); },
@@ -82,14 +82,14 @@ std::vector<FirstLaunch> FirstLaunches() {
       // The parser's error carries no code; the link is then read as if there were no option.
       {"LaunchWithAnEmptyArgument", [] { return pal::MakeLaunchActivation(L"korvo \"\" korvo://title/4"); },
        L"korvo \"\" korvo://title/4",
-       {Error(L"ParseCommandLineForPrefs -- Exception"), Info(L"OnLaunch activation args (Launch): 'korvo://title/4'")},
+       {LoggedError(L"ParseCommandLineForPrefs -- Exception"), LoggedInfo(L"OnLaunch activation args (Launch): 'korvo://title/4'")},
        {}, L"korvo://title/4"},
       // An opened file whose path makes no URI is the opener's fault: logged, and the window opens.
       {"FileWithAPathThatMakesNoUri", [] { return pal::MakeFileActivation(L"open", {L"/media/a.mkv", L"relative.mkv"}); },
        L"korvo",
-       {Info(L"OnLaunch activation args (File->'open'): opening 2 files"),
-        Info(L"HandleFileOpenActivationAsync: 'file:///media/a.mkv'"),
-        Error(L"OnLaunched -- Exception -2147024809: not an absolute file path")},
+       {LoggedInfo(L"OnLaunch activation args (File->'open'): opening 2 files"),
+        LoggedInfo(L"HandleFileOpenActivationAsync: 'file:///media/a.mkv'"),
+        LoggedError(L"OnLaunched -- Exception -2147024809: not an absolute file path")},
        {}, L""},
   };
 }
@@ -106,8 +106,8 @@ TEST_P(AppFirstActivationTest, LogsItsLinesAndHandsItsLinkToTheMainPageWithTrue)
   // What the launch awaits for its activation is done before the main window shows the main page.
   std::size_t previous = 0;
   for (const auto& call : c.awaited) {
-    const std::size_t at = IndexOf(call);
-    EXPECT_LT(at, IndexOf(L"MainPageViewModel.CreateAsync")) << pal::ToUtf8(call);
+    const std::size_t at = IndexStartingWith(call);
+    EXPECT_LT(at, IndexStartingWith(L"MainPageViewModel.CreateAsync")) << pal::ToUtf8(call);
     EXPECT_GE(at, previous) << pal::ToUtf8(call);
     previous = at;
   }
@@ -129,9 +129,9 @@ TEST_F(AppLaunchTest, AFailingLoggingManagerCallIsLoggedWithItsCodeAndTheOptions
   StartLaunch(pal::MakeLaunchActivation(line), line);
   EXPECT_EQ(CallsStartingWith(L"LoggingService.Log"),
             (std::vector<std::wstring>{
-                Error(L"ParseCommandLineForPrefs -- Exception -2147024891: the log folder is read-only"),
+                LoggedError(L"ParseCommandLineForPrefs -- Exception -2147024891: the log folder is read-only"),
                 // No option counts as recognised, so the arguments are read for a link: the second one.
-                Info(L"OnLaunch activation args (Launch): 'A'")}));
+                LoggedInfo(L"OnLaunch activation args (Launch): 'A'")}));
   EXPECT_TRUE(AppCommon::GetBoolSetting(L"A"));
   EXPECT_FALSE(pal::ApplicationData::Current()->LocalSettings()->Values()->HasKey(L"B"));
   EXPECT_EQ(CallsStartingWith(L"MainPage.NavigateToLinkAsync"),

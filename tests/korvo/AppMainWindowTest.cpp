@@ -5,13 +5,13 @@
 #include "AppLaunchFixture.h"
 
 using app_launch_test::AppLaunchTest;
-using app_launch_test::Count;
+using testing_support::CountStartingWith;
 
 TEST_F(AppLaunchTest, UserActivityReachesTheEventBusAtMostOncePerFiveSecondsSinceThePreviousActivation) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   // The launch reported once (the clock reads an hour); the window's first activation came at once after.
-  EXPECT_EQ(Count(L"EventBus.RaiseUserActivity"), 1u);
-  EXPECT_GE(Count(L"EventBus.RaiseWindowActivated(null, 0)"), 1u);
+  EXPECT_EQ(CountStartingWith(L"EventBus.RaiseUserActivity"), 1u);
+  EXPECT_GE(CountStartingWith(L"EventBus.RaiseWindowActivated(null, 0)"), 1u);
 
   const struct {
     pal::TimeSpan after;
@@ -23,17 +23,17 @@ TEST_F(AppLaunchTest, UserActivityReachesTheEventBusAtMostOncePerFiveSecondsSinc
       {std::chrono::seconds(5) + pal::TimeSpan(1), true},
   };
   for (const auto& step : steps) {
-    const auto before = Count(L"EventBus.RaiseUserActivity");
+    const auto before = CountStartingWith(L"EventBus.RaiseUserActivity");
     clock_->Advance(step.after);
     Activate(pal::WindowActivationState::PointerActivated);
-    EXPECT_EQ(Count(L"EventBus.RaiseUserActivity") - before, step.reported ? 1u : 0u);
+    EXPECT_EQ(CountStartingWith(L"EventBus.RaiseUserActivity") - before, step.reported ? 1u : 0u);
   }
 
   // A deactivation tells the host context, is forwarded with its state, and is no activity.
   clock_->Advance(std::chrono::seconds(60));
-  const auto before = Count(L"EventBus.RaiseUserActivity");
+  const auto before = CountStartingWith(L"EventBus.RaiseUserActivity");
   Activate(pal::WindowActivationState::Deactivated);
-  EXPECT_EQ(Count(L"HostContext.NotifyDeactivated()"), 1u);
-  EXPECT_GE(Count(L"EventBus.RaiseWindowActivated(null, 1)"), 1u);
-  EXPECT_EQ(Count(L"EventBus.RaiseUserActivity"), before);
+  EXPECT_EQ(CountStartingWith(L"HostContext.NotifyDeactivated()"), 1u);
+  EXPECT_GE(CountStartingWith(L"EventBus.RaiseWindowActivated(null, 1)"), 1u);
+  EXPECT_EQ(CountStartingWith(L"EventBus.RaiseUserActivity"), before);
 }

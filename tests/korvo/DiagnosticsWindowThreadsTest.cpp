@@ -5,10 +5,10 @@
 #include <latch>
 #include <thread>
 
-#include "framework/standin/StandIn.h"
 #include "korvo/DiagnosticsWindow.h"
 #include "korvo/RuntimeClasses.h"
 #include "platform/ui/CoreApplication.h"
+#include "support/StandInFramework.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -17,7 +17,7 @@ using Korvo::DiagnosticsWindow;
 using testing_support::HrOf;
 
 TEST(DiagnosticsFactory, TwoShowsOnTwoThreadsAtOnceShareOneFactory) {
-  Vexa::StandIn::RegisterFramework();
+  testing_support::FreshStandIn standIn;
   testing_support::TestTerminal terminal;
   testing_support::QueueThread ui;
   for (int round = 0; round < 20; ++round) {

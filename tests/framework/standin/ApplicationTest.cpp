@@ -9,6 +9,7 @@
 
 #include "framework/services/Dispatcher.h"
 #include "framework/standin/StandIn.h"
+#include "support/StandInFramework.h"
 #include "framework/ui/Window.h"
 #include "platform/ui/Application.h"
 #include "support/TestSupport.h"
@@ -37,12 +38,9 @@ class TestApp final : public Application {
 
 class ApplicationTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-  }
   void TearDown() override { Application::ReleaseForTesting(); }
   TestTerminal terminal_;
+  testing_support::FreshStandIn standIn_;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "framework/controls/KorvoControls.h"
 #include "platform/ui/ResourceDictionary.h"
 
+using testing_support::IndexOf;
+
 TEST_F(StandInTest, TheControlsLibraryKnowsItsThreeTypes) {
   auto provider = Korvo::Controls::ViewsXamlMetadataProvider();
   auto resources = provider->GetXamlType(std::wstring_view(L"Korvo.Controls.TVCommonResources"));

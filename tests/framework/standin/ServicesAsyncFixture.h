@@ -1,5 +1,5 @@
 // The stand-in framework's services in time, for the tests of the container's start and of the player's
-// stop: every class registered, a quiet terminal, and a future that tells how an action finished.
+// stop: a fresh stand-in framework, a quiet terminal, and a future that tells how an action finished.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <future>
 #include <memory>
 
-#include "framework/standin/StandIn.h"
 #include "platform/async/Async.h"
+#include "support/StandInFramework.h"
 #include "support/UiTestSupport.h"
 
 inline std::future<pal::AsyncStatus> Finished(const pal::IAsyncAction& action) {
@@ -19,6 +19,6 @@ inline std::future<pal::AsyncStatus> Finished(const pal::IAsyncAction& action) {
 
 class ServicesAsyncTest : public testing::Test {
  protected:
-  void SetUp() override { Vexa::StandIn::RegisterFramework(); }
   testing_support::TestTerminal terminal_;
+  testing_support::FreshStandIn standIn_;
 };

@@ -11,6 +11,8 @@
 using namespace Vexa::Services;
 using testing_support::HrOf;
 using testing_support::ScopedEnv;
+using testing_support::Called;
+using testing_support::IndexOf;
 
 TEST_F(StandInTest, AgentStatusIsAnnouncedAfterTheServicesStartedAndWhenItChanges) {
   Vexa::StandIn::FrameworkProfile profile;

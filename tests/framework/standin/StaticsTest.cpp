@@ -13,6 +13,7 @@
 #include "support/FrameworkMocks.h"
 
 using namespace Vexa::Services;
+using testing_support::Called;
 
 TEST_F(StandInTest, TheFrameworksLocalSettingsKeepTheirTypes) {
   Vexa::StandIn::FrameworkProfile profile;

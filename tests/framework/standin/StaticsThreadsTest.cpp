@@ -12,6 +12,7 @@
 #include "framework/services/ServiceProvider.h"
 #include "framework/standin/StandIn.h"
 #include "platform/runtime/Clock.h"
+#include "support/StandInFramework.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -33,15 +34,9 @@ struct DropProbe {
 
 class DispatcherTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-    Vexa::StandIn::SetUIQueue(ui_.Queue());
-  }
-  void TearDown() override { Vexa::StandIn::SetUIQueue(nullptr); }
-
   QueueThread ui_;
   testing_support::TestTerminal terminal_;
+  testing_support::FreshStandIn standIn_{{}, ui_.Queue()};
 };
 
 }  // namespace
@@ -135,8 +130,7 @@ TEST_F(DispatcherTest, AHandlerThatFailsIsContainedAndRecorded) {
   dispatcher->TryEnqueue([&] { after.set_value(); });
   auto future = after.get_future();
   ASSERT_TRUE(testing_support::Ready(future));
-  const auto calls = Vexa::StandIn::Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), L"Dispatcher: a handler failed with 0x80004005"), calls.end());
+  EXPECT_TRUE(testing_support::Called(L"Dispatcher: a handler failed with 0x80004005"));
 }
 
 TEST_F(DispatcherTest, ARefusedHandlerIsDestroyedWithoutRunning) {

@@ -13,6 +13,7 @@
 using namespace Vexa;
 using namespace Vexa::UI::Controls;
 using testing_support::ScopedEnv;
+using testing_support::Called;
 
 TEST_F(StandInTest, AskUserDialogShowsItsTextsAndAnswersThePlatformsResult) {
   struct Case {
