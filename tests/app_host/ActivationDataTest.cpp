@@ -1,17 +1,14 @@
+// The activation's data: the link a launch's command line carries, and each getter reading its own kind
+// of activation only.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <future>
-#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app_host/ActivationData.h"
-#include "framework/standin/StandIn.h"
-#include "framework/ui/UIBroker.h"
 #include "platform/process/CommandLine.h"
 #include "platform/runtime/Text.h"
-#include "platform/ui/Application.h"
-#include "support/TempDataRoot.h"
-#include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 using namespace AppCommon;
@@ -22,57 +19,6 @@ std::wstring Line(std::vector<std::wstring> arguments) {
   arguments.insert(arguments.begin(), L"korvo");
   return pal::BuildCommandLine(arguments);
 }
-
-// The application's broker: the stand-in's, watched for the thread it is called on.
-class WatchedBroker final : public Vexa::UI::Views::IUIBroker {
- public:
-  void Start() override { inner_->Start(); }
-  void Stop() override { inner_->Stop(); }
-  pal::ObjectPtr DispatchAction(pal::ObjectPtr action) override {
-    calledOn.set_value(std::this_thread::get_id());
-    return inner_->DispatchAction(std::move(action));
-  }
-  std::promise<std::thread::id> calledOn;
-
- private:
-  const std::shared_ptr<IUIBroker> inner_ = Vexa::UI::Views::UIBroker::Create();
-};
-
-class TestApp final : public pal::Application {};
-
-class FileOpenTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-    Vexa::StandIn::SetUIQueue(ui_.Queue());
-    broker_ = std::make_shared<WatchedBroker>();
-    app_->Resources()->Insert(L"UIBroker", broker_);
-  }
-  void TearDown() override { Vexa::StandIn::SetUIQueue(nullptr); }
-
-  static std::vector<std::wstring> CallsStartingWith(const std::wstring& prefix) {
-    std::vector<std::wstring> found;
-    for (const auto& call : Vexa::StandIn::Calls())
-      if (call.starts_with(prefix)) found.push_back(call);
-    return found;
-  }
-  static std::vector<std::shared_ptr<pal::IStorageItem>> Files(std::vector<std::wstring> paths) {
-    std::vector<std::shared_ptr<pal::IStorageItem>> files;
-    for (auto& path : paths) files.push_back(std::make_shared<pal::StorageFile>(std::move(path)));
-    return files;
-  }
-
-  testing_support::TempDataRoot root_;
-  testing_support::TestTerminal terminal_;
-  std::shared_ptr<TestApp> app_ = std::make_shared<TestApp>();
-  std::shared_ptr<WatchedBroker> broker_;
-  testing_support::QueueThread ui_;
-};
-
-}  // namespace activation_data_test
-
-using namespace activation_data_test;
 
 TEST(ExtractUrlArgument, TakesTheOnlyArgumentOrTheSecondUnlessASlashRuleRefusesIt) {
   const struct {
@@ -116,56 +62,4 @@ TEST(ActivationData, EachGetterReadsItsOwnKindAndRefusesAnother) {
             pal::E_NOINTERFACE);
 }
 
-TEST_F(FileOpenTest, TheFilesReachTheBrokerAsOneActionOnTheUIThreadInTheirOrder) {
-  auto calledOn = broker_->calledOn.get_future();
-  auto action = HandleFileOpenActivationAsync(Files({L"/media/b clip.mkv", L"/media/a.mp4"}));
-  action.get();  // complete once queued, from this (non-UI) thread
-  ASSERT_TRUE(testing_support::Ready(calledOn));
-  EXPECT_EQ(calledOn.get(), ui_.Run([] { return std::this_thread::get_id(); }));
-  EXPECT_EQ(CallsStartingWith(L"LoggingService.Log"),
-            (std::vector<std::wstring>{
-                L"LoggingService.Log(0, 1, \"HandleFileOpenActivationAsync: 'file:///media/b%20clip.mkv'\")",
-                L"LoggingService.Log(0, 1, \"HandleFileOpenActivationAsync: 'file:///media/a.mp4'\")"}));
-  EXPECT_EQ(CallsStartingWith(L"UIBroker.DispatchAction"),
-            (std::vector<std::wstring>{L"UIBroker.DispatchAction: open \"file:///media/b%20clip.mkv\"",
-                                       L"UIBroker.DispatchAction: open \"file:///media/a.mp4\""}));
-}
-
-TEST_F(FileOpenTest, TheActionCompletesOnceItsWorkIsQueuedNotWhenTheFrameworkHasRunIt) {
-  std::promise<void> release;
-  ui_.Queue()->TryEnqueue([held = release.get_future().share()] { held.wait(); });  // the UI thread is busy
-  auto calledOn = broker_->calledOn.get_future();
-  auto action = HandleFileOpenActivationAsync(Files({L"/media/a.mp4"}));
-  EXPECT_EQ(action.Status(), pal::AsyncStatus::Completed);
-  EXPECT_TRUE(CallsStartingWith(L"UIBroker").empty());
-  release.set_value();
-  ASSERT_TRUE(testing_support::Ready(calledOn));  // the queued work still runs, later
-}
-
-TEST_F(FileOpenTest, AnEmptyListStillDispatchesAnActionOverNoFiles) {
-  auto calledOn = broker_->calledOn.get_future();
-  HandleFileOpenActivationAsync({}).get();
-  ASSERT_TRUE(testing_support::Ready(calledOn));
-  EXPECT_EQ(CallsStartingWith(L"ActionHelper.CreateOpenUrisAction"),
-            std::vector<std::wstring>{L"ActionHelper.CreateOpenUrisAction([])"});
-}
-
-TEST_F(FileOpenTest, APathNoUriCanBeMadeFromEndsTheActionAfterTheFilesBeforeIt) {
-  auto action = HandleFileOpenActivationAsync(Files({L"/media/a.mp4", L"relative.mp4", L"/media/c.mp4"}));
-  EXPECT_EQ(testing_support::HrOf([&] { action.get(); }), pal::E_INVALIDARG);
-  // The caller tells this error, the opener's, from a failing framework call.
-  EXPECT_THROW(action.get(), OutsideInputError);
-  ui_.Run([] {});  // anything queued would have run by now
-  EXPECT_EQ(CallsStartingWith(L"LoggingService.Log").size(), 1u);
-  EXPECT_TRUE(CallsStartingWith(L"ActionHelper").empty());
-  EXPECT_TRUE(CallsStartingWith(L"UIBroker").empty());
-}
-
-TEST_F(FileOpenTest, AMissingBrokerFailsOnlyTheQueuedWorkItem) {
-  app_->Resources()->Remove(L"UIBroker");
-  HandleFileOpenActivationAsync(Files({L"/media/a.mp4"})).get();
-  ui_.Run([] {});
-  EXPECT_TRUE(CallsStartingWith(L"UIBroker").empty());
-  EXPECT_EQ(CallsStartingWith(L"Dispatcher: a handler failed"),
-            std::vector<std::wstring>{L"Dispatcher: a handler failed with 0x80004003"});
-}
+}  // namespace activation_data_test

@@ -8,22 +8,16 @@
 #include <memory>
 #include <optional>
 
-#include "framework/standin/StandIn.h"
 #include "platform/runtime/FailureLog.h"
 #include "platform/machine/Machine.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/ui/Launcher.h"
+#include "support/StandInFramework.h"
 #include "support/TempDataRoot.h"
 #include "support/UiTestSupport.h"
 
 class HostFixture : public testing::Test {
  protected:
-  void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-  }
-  void TearDown() override { Vexa::StandIn::SetUIQueue(nullptr); }
-
   // Installs the machine for the rest of the test (replacing one installed before).
   void Install(pal::Machine machine) {
     machine_.reset();
@@ -43,4 +37,5 @@ class HostFixture : public testing::Test {
   pal::LaunchCapture launched_;
   pal::DiagnosticsCapture diagnostics_;
   std::optional<pal::ScopedMachine> machine_;
+  testing_support::FreshStandIn standIn_;
 };

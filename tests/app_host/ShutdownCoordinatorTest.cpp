@@ -15,6 +15,7 @@
 #include "framework/standin/StandIn.h"
 #include "framework/ui/Window.h"
 #include "support/FrameworkMocks.h"
+#include "support/StandInFramework.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -149,9 +150,7 @@ struct LogLines final : ILoggingServiceStatics {
 class ShutdownCoordinatorTest : public testing::Test {
  protected:
   void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-    logging_.emplace(LoggingService::ClassName, log_);  // in place of the stand-in's, registered above
+    logging_.emplace(LoggingService::ClassName, log_);  // in place of the stand-in's, which standIn_ registered
     ON_CALL(*container_, GetActivityService()).WillByDefault(Return(activities_));
     ON_CALL(*container_, GetDialogService()).WillByDefault(Return(dialogs_));
   }
@@ -211,6 +210,7 @@ class ShutdownCoordinatorTest : public testing::Test {
   std::shared_ptr<ShutdownCoordinator> coordinator_;   // UI thread
   int closings_ = 0;                                    // UI thread
   int closed_ = 0;                                      // UI thread
+  testing_support::FreshStandIn standIn_;
 };
 
 TEST_F(ShutdownCoordinatorTest, TheGuardBlocksForListedActivitiesAndForDownloadsNotYetConfirmed) {
@@ -520,11 +520,8 @@ TEST_F(ShutdownCoordinatorTest, TheStandInFrameworkAnsweredByThePolicyClosesOnly
     ui_.Run([] {});
     const bool quit = std::string(answer) == "primary";
     EXPECT_EQ(Closed(), quit);
-    const auto calls = Vexa::StandIn::Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), L"ActivityService: activity eConverting cancelled"), quit ? 1 : 0);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const auto& c) { return c.starts_with(L"DialogPresenter.ShowDialogAsync(\"Downloads"); }),
-              quit ? 1 : 0);
+    EXPECT_EQ(testing_support::CountOf(L"ActivityService: activity eConverting cancelled"), quit ? 1u : 0u);
+    EXPECT_EQ(testing_support::CountStartingWith(L"DialogPresenter.ShowDialogAsync(\"Downloads"), quit ? 1u : 0u);
   }
 }
 

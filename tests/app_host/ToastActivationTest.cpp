@@ -7,6 +7,7 @@
 #include "app_host/ToastActivation.h"
 #include "framework/standin/StandIn.h"
 #include "support/FrameworkMocks.h"
+#include "support/StandInFramework.h"
 #include "platform/runtime/Text.h"
 #include "support/TempDataRoot.h"
 #include "support/TestSupport.h"
@@ -16,14 +17,14 @@ using namespace AppCommon;
 
 namespace toast_activation_test {
 
+using testing_support::LoggedError;
+using testing_support::LoggedInfo;
+
 const std::wstring kJ = L"{\"toastIdentifier\":\"t1\",\"toastKind\":7}";
 
-std::wstring Log(int level, const std::wstring& message) {
-  return L"LoggingService.Log(0, " + std::to_wstring(level) + L", \"" + message + L"\")";
-}
-std::wstring Invalid() { return Log(2, L"HandleToastActivationAsync: Invalid argument"); }
+std::wstring Invalid() { return LoggedError(L"HandleToastActivationAsync: Invalid argument"); }
 std::wstring Accepted(const std::wstring& kind, const std::wstring& action, const std::wstring& dict) {
-  return Log(1, L"HandleToastActivationAsync: Kind='" + kind + L"', Action='" + action + L"', Dict='" + dict + L"'");
+  return LoggedInfo(L"HandleToastActivationAsync: Kind='" + kind + L"', Action='" + action + L"', Dict='" + dict + L"'");
 }
 std::wstring Notified(const std::wstring& kind, const std::wstring& dict) {
   return L"NotificationService.HandleNotificationAsync(kind " + kind + L", \"" + dict + L"\")";
@@ -36,14 +37,13 @@ std::wstring DeepDict(std::size_t depth) {
 class ToastActivationTest : public testing::Test {
  protected:
   void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
     container_ = Vexa::Services::ServiceProvider::Create();
     Vexa::StandIn::ClearCalls();
   }
 
   testing_support::TempDataRoot root_;
   testing_support::TestTerminal terminal_;
+  testing_support::FreshStandIn standIn_;
   std::shared_ptr<Vexa::Services::ServiceProvider> container_;
 };
 
@@ -60,7 +60,7 @@ TEST_F(ToastActivationTest, AcceptedShapesReachTheNotificationServiceAndOthersLo
     std::wstring argument;
     std::vector<std::wstring> calls;
   } cases[] = {
-      {"empty", L"", {Log(2, L"HandleToastActivationAsync: Empty argument")}},
+      {"empty", L"", {LoggedError(L"HandleToastActivationAsync: Empty argument")}},
       {"plain", L"action=open&dict=" + kJ, {Accepted(L"7", L"open", kJ), Notified(L"7", kJ)}},
       {"empty action", L"action=&dict=" + kJ, {Accepted(L"7", L"", kJ), Notified(L"7", kJ)}},
       {"no separator", L"action=dict=" + kJ, {Invalid()}},
@@ -110,8 +110,7 @@ TEST(ToastKind, TheNumberIsTruncatedTo64BitsAndItsLow32BitsAreTheKind) {
 TEST(ToastActivation, TheActionEndsWhenTheServiceHasHandledTheNotificationAndCarriesItsError) {
   using testing::Return;
   testing_support::TempDataRoot root;
-  Vexa::StandIn::RegisterFramework();
-  Vexa::StandIn::Configure({});
+  testing_support::FreshStandIn standIn;
   auto container = std::make_shared<testing::NiceMock<mocks::MockServiceProvider>>();
   auto service = std::make_shared<testing::NiceMock<mocks::MockNotificationService>>();
   EXPECT_CALL(*container, GetNotificationService()).WillRepeatedly(Return(service));

@@ -87,13 +87,16 @@ TEST_F(WarningDialogTest, EachDialogSetsTitleMessageAndItsButtonsInOrderThenShow
     Install(m);
     // Strict: no secondary button, no default button, nothing else.
     auto dialog = std::make_shared<testing::StrictMock<mocks::MockAskUserDialog>>();
+    // The show answers also when it comes out of order: an unexpected call would otherwise return an empty
+    // operation, which the check awaits, and the crash would hide the failure.
+    ON_CALL(*dialog, ShowAsync()).WillByDefault([] { return pal::MakeCompletedOperation(ContentDialogResult::None); });
     {
       testing::InSequence order;
       EXPECT_CALL(*dialog, Title(BoxedText(std::wstring(row.title))));
       EXPECT_CALL(*dialog, SetMessage(std::wstring(row.message)));
       if (row.primary) EXPECT_CALL(*dialog, PrimaryButtonText(std::wstring(row.primary)));
       if (row.close) EXPECT_CALL(*dialog, CloseButtonText(std::wstring(row.close)));
-      EXPECT_CALL(*dialog, ShowAsync()).WillOnce([] { return pal::MakeCompletedOperation(ContentDialogResult::None); });
+      EXPECT_CALL(*dialog, ShowAsync());
     }
     int created = 0;
     pal::ScopedActivationFactory dialogs(Vexa::UI::Controls::AskUserDialog::ClassName, pal::MakeActivationFactory([&] {

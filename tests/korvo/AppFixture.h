@@ -5,20 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/standin/StandIn.h"
 #include "korvo/RuntimeClasses.h"
+#include "platform/instance/ActivationArguments.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CoreApplication.h"
+#include "support/StandInFramework.h"
 #include "support/TempDataRoot.h"
 #include "support/UiTestSupport.h"
 
+// A launch of the program without arguments: the activation most tests of the application make it with.
+inline std::shared_ptr<pal::AppActivationArguments> PlainLaunch() { return pal::MakeLaunchActivation(L"korvo"); }
+
 class KorvoTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-    Korvo::RegisterRuntimeClasses();
-  }
+  void SetUp() override { Korvo::RegisterRuntimeClasses(); }
   void TearDown() override {
     pal::Application::ReleaseForTesting();  // one test's application object does not outlive it
     const auto properties = pal::CoreApplication::Properties();
@@ -27,4 +27,5 @@ class KorvoTest : public testing::Test {
 
   testing_support::TempDataRoot root_;
   testing_support::TestTerminal terminal_;
+  testing_support::FreshStandIn standIn_;
 };

@@ -16,6 +16,7 @@
 #include "framework/services/Player.h"
 #include "korvo/App.h"
 #include "support/FrameworkMocks.h"
+#include "support/StandInFramework.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FailureLog.h"
@@ -24,6 +25,10 @@
 using Korvo::App;
 using testing::NiceMock;
 using testing::Return;
+using testing_support::Called;
+using testing_support::CalledInOrder;
+using testing_support::CountOf;
+using testing_support::CountStartingWith;
 
 namespace app_shutdown_test {
 
@@ -31,23 +36,6 @@ std::future<pal::AsyncStatus> Finished(const pal::IAsyncAction& action) {
   auto promise = std::make_shared<std::promise<pal::AsyncStatus>>();
   action.Completed([promise](pal::IAsyncAction, pal::AsyncStatus status) { promise->set_value(status); });
   return promise->get_future();
-}
-
-// Whether the journal holds these calls in this order (others may stand between them).
-bool InOrder(const std::vector<std::wstring>& expected) {
-  const auto calls = Vexa::StandIn::Calls();
-  auto at = calls.begin();
-  for (const auto& call : expected) {
-    at = std::find(at, calls.end(), call);
-    if (at == calls.end()) return false;
-    ++at;
-  }
-  return true;
-}
-
-bool Called(const std::wstring& call) {
-  const auto calls = Vexa::StandIn::Calls();
-  return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
 class AppShutdownTest : public KorvoTest {
@@ -85,12 +73,10 @@ TEST_F(AppShutdownTest, NothingPlayingStopsThePlayerThenTheServicesInOrder) {
   Start({});
   ASSERT_TRUE(Done());
   EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);
-  EXPECT_TRUE(InOrder({L"Player.GetNowPlayingItem(): null", L"Player.StopPlaybackAsync()", L"ServiceProvider.StopAsync()",
+  EXPECT_TRUE(CalledInOrder({L"Player.GetNowPlayingItem(): null", L"Player.StopPlaybackAsync()", L"ServiceProvider.StopAsync()",
                        L"ServiceProvider: services stopped", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
-  const auto calls = Vexa::StandIn::Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), L"Player.StopPlaybackAsync()"), 1);
-  EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const auto& c) { return c.starts_with(L"Player.PropertyChanged"); }))
-      << "no wait for a change when nothing plays";
+  EXPECT_EQ(CountOf(L"Player.StopPlaybackAsync()"), 1u);
+  EXPECT_EQ(CountStartingWith(L"Player.PropertyChanged"), 0u) << "no wait for a change when nothing plays";
 }
 
 TEST_F(AppShutdownTest, SomethingPlayingGetsUpTo3000MsAfterItsStopToReportTheChange) {
@@ -112,7 +98,7 @@ TEST_F(AppShutdownTest, SomethingPlayingGetsUpTo3000MsAfterItsStopToReportTheCha
     }
     ASSERT_TRUE(Done());
     EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);
-    EXPECT_TRUE(InOrder({L"Player.GetNowPlayingItem(): an item", L"Player.PropertyChanged: subscribed (1)",
+    EXPECT_TRUE(CalledInOrder({L"Player.GetNowPlayingItem(): an item", L"Player.PropertyChanged: subscribed (1)",
                          L"Player.StopPlaybackAsync()", L"Player.PropertyChanged: removed (1)",
                          L"ServiceProvider.StopAsync()", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
   }
@@ -159,7 +145,7 @@ TEST_F(AppShutdownTest, AFailedPlayerStopIsRecordedAtItsPlaceAndTheServicesStill
     EXPECT_EQ(failures[0].hr, pal::E_ABORT);
     EXPECT_EQ(failures[0].file, "App.xaml");
     EXPECT_EQ(failures[0].line, 785u);
-    EXPECT_TRUE(InOrder({L"ServiceProvider.StopAsync()", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
+    EXPECT_TRUE(CalledInOrder({L"ServiceProvider.StopAsync()", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
     EXPECT_EQ(Called(L"Player.PropertyChanged: removed (1)"), playing) << "the subscription goes on the way out";
   }
 }

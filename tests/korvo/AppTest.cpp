@@ -1,3 +1,6 @@
+// The application object: its construction in the framework's fixed order and the automation switch,
+// the type look-ups through its providers and their fall-backs, the theme resources, the splash screen's
+// setting, and the order in which it releases what it holds.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -5,7 +8,6 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app_host/ApplicationStart.h"
 #include "app_host/LocalSettings.h"
 #include "framework/ui/XamlMetaDataProviders.h"
 #include "korvo/App.h"
@@ -23,8 +25,6 @@ using testing::Return;
 using testing_support::HrOf;
 
 namespace {
-
-std::shared_ptr<AppActivationArguments> PlainLaunch() { return MakeLaunchActivation(L"korvo"); }
 
 // A controls library whose provider the test controls; its module calls do nothing.
 struct MockControls {
@@ -223,28 +223,6 @@ TEST_F(KorvoTest, TheSplashScreenIsOffWhenTheFrameworkHasNoDataOrSettings) {
   EXPECT_FALSE(App::IsSplashScreenEnabled());
   EXPECT_FALSE(App::IsSplashScreenEnabled());
   EXPECT_FALSE(App::IsSplashScreenEnabled());
-}
-
-TEST_F(KorvoTest, TheStartCallbackMakesTheApplicationThatLivesOnAndReturnsAConstructorErrorAsItsCode) {
-  std::shared_ptr<Application> seen;
-  Application::Start([&, callback = MakeApplicationStartCallback(PlainLaunch())] {
-    const HRESULT hr = callback();
-    seen = Application::Current();
-    if (seen) seen->Exit();
-    return hr;
-  });
-  EXPECT_NE(std::dynamic_pointer_cast<App>(seen), nullptr);
-  const std::weak_ptr<Application> weak = seen;
-  seen.reset();
-  // The platform holds the application until the process ends, not only until Start returns.
-  EXPECT_EQ(Application::Current(), weak.lock());
-  EXPECT_FALSE(weak.expired());
-  Application::ReleaseForTesting();
-  EXPECT_TRUE(weak.expired());
-
-  ScopedActivationFactory noContainer(Vexa::Services::ServiceProvider::ClassName, nullptr);
-  EXPECT_EQ(HrOf([&] { Application::Start(MakeApplicationStartCallback(PlainLaunch())); }), REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(Application::Current(), nullptr);
 }
 
 namespace app_test {

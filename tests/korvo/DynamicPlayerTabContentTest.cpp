@@ -13,6 +13,7 @@
 #include "korvo/RuntimeClasses.h"
 #include "korvo/VideoPlaybackClient.h"
 #include "support/FrameworkMocks.h"
+#include "support/StandInFramework.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/async/ThreadPool.h"
 #include "support/TestSupport.h"
@@ -78,12 +79,9 @@ IAsyncOperation<T> FailedOperation(HRESULT hr) {
 class TabContent : public testing::Test {
  public:
   void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
     Korvo::RegisterRuntimeClasses();
     parserClass_.emplace(VM::ParserFactory::ClassName, parserFactory_);  // in place of the stand-in's
     patcherClass_.emplace(VM::Patcher::ClassName, patcher_);
-    Vexa::StandIn::SetUIQueue(ui_.Queue());
     landings_.ui = ui_.Run([] { return std::this_thread::get_id(); });
     landings_.caller = std::this_thread::get_id();
     ON_CALL(*bridge_, GetDataSource()).WillByDefault(Return(dataSource_));
@@ -101,7 +99,6 @@ class TabContent : public testing::Test {
     // An operation completes before its coroutine lets go of what it held; the mocks are checked when the
     // test ends, so wait (bounded) until no frame on a pool thread still holds the client (each holds it).
     testing_support::Eventually([&] { return client_.use_count() == 1; });
-    Vexa::StandIn::SetUIQueue(nullptr);
     patcherClass_.reset();
     parserClass_.reset();
   }
@@ -135,6 +132,7 @@ class TabContent : public testing::Test {
       std::make_shared<NiceMock<mocks::MockDynamicPlayerTabCacheItem>>();
   ObjectPtr current_ = std::make_shared<TextContent>(L"cached");
   std::shared_ptr<Korvo::VideoPlaybackClient> client_;
+  testing_support::FreshStandIn standIn_{{}, ui_.Queue()};
 };
 
 struct World : TabContent {

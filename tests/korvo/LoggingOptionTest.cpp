@@ -11,6 +11,7 @@
 #include "platform/runtime/PropertyValue.h"
 #include "platform/runtime/Text.h"
 #include "platform/storage/ApplicationData.h"
+#include "support/StandInFramework.h"
 #include "support/TempDataRoot.h"
 #include "support/UiTestSupport.h"
 
@@ -26,7 +27,6 @@ std::wstring Line(std::vector<std::wstring> arguments) {
   arguments.insert(arguments.begin(), L"korvo");
   return pal::BuildCommandLine(arguments);
 }
-std::wstring Logged(const std::wstring& message) { return L"LoggingService.Log(0, 2, \"" + message + L"\")"; }
 std::wstring Manager(const std::wstring& call) { return L"TVLoggingManager." + call; }
 std::wstring Unrecognized(const std::wstring& argument) {
   return L"Warning: Unrecognized command line parameter \"" + argument + L"\" ignored\n";
@@ -35,7 +35,6 @@ std::wstring Unrecognized(const std::wstring& argument) {
 class LoggingOptionTest : public testing::Test {
  protected:
   void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
     Korvo::RegisterLoggingOption();
     Korvo::RegisterLoggingOption();  // a second registration adds nothing
   }
@@ -53,11 +52,13 @@ class LoggingOptionTest : public testing::Test {
   testing_support::TempDataRoot root_;
   testing_support::TestTerminal terminal_;
   pal::DiagnosticsCapture diagnostics_;
+  testing_support::FreshStandIn standIn_;
 };
 
 }  // namespace logging_option_test
 
 using namespace logging_option_test;
+using testing_support::LoggedError;
 
 TEST_F(LoggingOptionTest, TheOptionIsTheOneExtraEntry) {
   ASSERT_EQ(AppCommon::ExtraCommandLineOptions().size(), 1u);
@@ -82,21 +83,21 @@ TEST_F(LoggingOptionTest, EachAcceptedArgumentTakesOneWordAndOnlyTheDisablingFor
 
 TEST_F(LoggingOptionTest, AnUnexpectedOrMissingArgumentIsLoggedAndLeftToTheParser) {
   Run(true, {L"-logging", L"Folder=C:\\Logs"},
-      {Logged(L"Warning: Unexpected command line argument for option -logging, argument=Folder=C:\\Logs")},
+      {LoggedError(L"Warning: Unexpected command line argument for option -logging, argument=Folder=C:\\Logs")},
       {Unrecognized(L"Folder=C:\\Logs")});
   Run(true, {L"-logging", L"JSON:disable"},
-      {Logged(L"Warning: Unexpected command line argument for option -logging, argument=JSON:disable")},
+      {LoggedError(L"Warning: Unexpected command line argument for option -logging, argument=JSON:disable")},
       {Unrecognized(L"JSON:disable")});
   // The argument after the option is a candidate of its own, here an option that is applied.
   Run(true, {L"-logging", L"-SetPrefInt", L"B", L"4"},
-      {Logged(L"Warning: Unexpected command line argument for option -logging, argument=-SetPrefInt")});
+      {LoggedError(L"Warning: Unexpected command line argument for option -logging, argument=-SetPrefInt")});
   EXPECT_EQ(pal::Unbox<std::int32_t>(pal::ApplicationData::Current()->LocalSettings()->Values()->Lookup(L"B")), 4);
-  Run(true, {L"-logging"}, {Logged(kUsage)});
+  Run(true, {L"-logging"}, {LoggedError(kUsage)});
   EXPECT_EQ(kUsage.size(), 340u);
 }
 
 TEST_F(LoggingOptionTest, WithoutALoggingManagerTheOptionIsIgnoredBeforeItsArgumentIsLookedAt) {
   const std::wstring ignoring = L"Error: Ignoring command line option -logging because TVLogging is unavailable\n";
-  Run(false, {L"-logging", L"json:disable"}, {Logged(ignoring)}, {Unrecognized(L"json:disable")});
-  Run(false, {L"-logging"}, {Logged(ignoring)});
+  Run(false, {L"-logging", L"json:disable"}, {LoggedError(ignoring)}, {Unrecognized(L"json:disable")});
+  Run(false, {L"-logging"}, {LoggedError(ignoring)});
 }

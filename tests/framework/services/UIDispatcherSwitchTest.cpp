@@ -7,6 +7,7 @@
 #include "framework/standin/StandIn.h"
 #include "platform/async/Async.h"
 #include "platform/async/ThreadPool.h"
+#include "support/StandInFramework.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -39,17 +40,12 @@ fire_and_forget SwitchAndNote(std::promise<Landing>& landed, std::thread::id* aw
 
 class UIDispatcherSwitch : public testing::Test {
  protected:
-  void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-    Vexa::StandIn::SetUIQueue(ui_.Queue());
-    uiThread_ = ui_.Run([] { return std::this_thread::get_id(); });
-  }
-  void TearDown() override { Vexa::StandIn::SetUIQueue(nullptr); }
+  void SetUp() override { uiThread_ = ui_.Run([] { return std::this_thread::get_id(); }); }
 
   QueueThread ui_;
   std::thread::id uiThread_;
   testing_support::TestTerminal terminal_;
+  testing_support::FreshStandIn standIn_{{}, ui_.Queue()};
 };
 
 }  // namespace ui_dispatcher_switch_test

@@ -1,3 +1,6 @@
+// The platform's application (src/platform/ui/Application.cpp) on the stand-in framework, whose window and
+// dispatcher it drives: its start, loop and exit, the last window's close, and the close requests of the
+// terminal and the signals. It lives here because the platform's tests do not link the framework.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -6,6 +9,7 @@
 
 #include "framework/services/Dispatcher.h"
 #include "framework/standin/StandIn.h"
+#include "support/StandInFramework.h"
 #include "framework/ui/Window.h"
 #include "platform/ui/Application.h"
 #include "support/TestSupport.h"
@@ -34,12 +38,9 @@ class TestApp final : public Application {
 
 class ApplicationTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-  }
   void TearDown() override { Application::ReleaseForTesting(); }
   TestTerminal terminal_;
+  testing_support::FreshStandIn standIn_;
 };
 
 }  // namespace

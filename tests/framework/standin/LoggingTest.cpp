@@ -6,6 +6,7 @@
 #include "platform/runtime/Clock.h"
 
 using namespace Vexa::Services;
+using testing_support::Called;
 
 namespace {
 std::vector<std::string> LinesOf(const std::filesystem::path& file) {

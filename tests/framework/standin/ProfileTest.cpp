@@ -1,3 +1,6 @@
+// Reading the "framework" section of a machine profile: a profile's section overlays the one below it key
+// by key, every setting, the playback section and the shutdown outcomes, and each mistake with the
+// profile's one-line error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -148,4 +151,60 @@ TEST(FrameworkProfileDeathTest, AProgramStopsWithTheLineAndCode2LikeForTheRestOf
       },
       testing::ExitedWithCode(2), "^machine profile .*os.json: at /os/build: expected an unsigned 32-bit number, found boolean true\n$");
   std::filesystem::remove_all(dir);
+}
+
+namespace playback_profile_test {
+FrameworkProfile ReadPlayback(const std::string& playback) {
+  return ReadFrameworkProfile(pal::ParseMachineProfile(R"({"framework": {"playback": )" + playback + "}}", "test.json", {}));
+}
+}  // namespace playback_profile_test
+
+using namespace playback_profile_test;
+
+TEST(PlaybackProfile, ReadsThePlayerAndTheTabCache) {
+  const auto p = ReadPlayback(R"({"windowFlag": true, "dynamicTabs": false, "fullscreen": true,
+      "tabCache": {"info": {"content": "old", "stale": true}, "cast": {"content": "names"}},
+      "parserRejects": ["bad"], "patchFailure": "0x80004005"})").playback;
+  EXPECT_TRUE(p.windowFlag && p.fullscreen);
+  EXPECT_FALSE(p.dynamicTabs);
+  ASSERT_EQ(p.tabCache.size(), 2u);
+  EXPECT_EQ(p.tabCache[0].key, L"info");
+  EXPECT_EQ(p.tabCache[0].content, L"old");
+  EXPECT_TRUE(p.tabCache[0].stale);
+  EXPECT_FALSE(p.tabCache[1].stale);
+  EXPECT_EQ(p.parserRejects, std::vector<std::wstring>{L"bad"});
+  EXPECT_EQ(p.patchFailure, pal::E_FAIL);
+}
+
+TEST(PlaybackProfile, AMistakeNamesItsPlace) {
+  for (const char* bad : {R"({"windowflag": true})", R"({"tabCache": {"info": {"stale": true}}})",
+                          R"({"tabCache": {"info": {"content": 1}}})", R"({"parserRejects": "bad"})",
+                          R"({"patchFailure": "oops"})"}) {
+    try {
+      ReadPlayback(bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const pal::ProfileError& e) {
+      EXPECT_NE(std::string(e.what()).find("/framework/playback"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(FrameworkProfile, ReadsTheShutdownOutcomes) {
+  const auto p = Read(R"({"framework": {"services": {"teardownFailure": "0x80004005"},
+                                        "appContext": {"uninitializeFailure": -2147024891},
+                                        "player": {"stopDelayMs": -1}}})");
+  EXPECT_EQ(p.teardownFailure, pal::E_FAIL);
+  EXPECT_EQ(p.uninitializeFailure, pal::E_ACCESSDENIED);
+  EXPECT_EQ(p.playerStopDelayMs, -1);
+  const auto defaults = Read("{}");
+  EXPECT_EQ(defaults.teardownFailure, pal::S_OK);
+  EXPECT_EQ(defaults.uninitializeFailure, pal::S_OK);
+  EXPECT_EQ(defaults.playerStopDelayMs, 0);
+  try {
+    Read(R"({"framework": {"player": {"stopDelayMs": -2}}})");
+    ADD_FAILURE() << "no error";
+  } catch (const pal::ProfileError& e) {
+    EXPECT_STREQ(e.what(), "machine profile test.json: at /framework/player/stopDelayMs: expected a delay in milliseconds, "
+                           "or -1 for never, found number -2");
+  }
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/Events.h"
-#include "platform/runtime/InitOnce.h"
 
 using namespace pal;
 
@@ -52,18 +51,4 @@ TEST(Events, RevokerOutlivingItsSourceIsHarmless) {
   }
   revoker.Revoke();
   SUCCEED();
-}
-
-TEST(InitOnce, ThrowingInitialiserLeavesValueUncomputedAndRetries) {
-  InitOnce<int> once;
-  int runs = 0;
-  EXPECT_THROW(once.Get([&]() -> int {
-    ++runs;
-    throw HResultError(E_FAIL);
-  }),
-               HResultError);
-  EXPECT_FALSE(once.IsReady());
-  EXPECT_EQ(once.Get([&] { return ++runs; }), 2);
-  EXPECT_EQ(once.Get([&] { return ++runs; }), 2);
-  EXPECT_EQ(runs, 2);
 }

@@ -41,17 +41,6 @@ TEST(PropertySet, TheApplicationPropertiesAreOneProcessWideSet) {
   properties->Remove(L"CollectionsTest");
 }
 
-TEST(PropertyValue, UnboxingIsStrictAboutTheType) {
-  EXPECT_EQ(TryUnbox<bool>(Box(true)), true);
-  EXPECT_EQ(TryUnbox<bool>(Box(1)), std::nullopt);
-  EXPECT_EQ(TryUnbox<bool>(Box(L"true")), std::nullopt);
-  EXPECT_EQ(TryUnbox<double>(Box(1.5f)), std::nullopt);
-  EXPECT_EQ(TryUnbox<float>(Box(1.5f)), 1.5f);
-  EXPECT_EQ(TryUnbox<std::wstring>(ObjectPtr()), std::nullopt);
-  EXPECT_EQ(HrOf([] { Unbox<std::int32_t>(Box(std::uint32_t{1})); }), E_NOINTERFACE);
-  EXPECT_EQ(TryAs<PropertyValue>(Box(std::int64_t{5}))->Type(), PropertyType::Int64);
-}
-
 TEST(VectorView, ReadingPastTheEndFailsWithBounds) {
   auto view = MakeVectorView(std::vector<int>{7, 8});
   EXPECT_EQ(view->Size(), 2u);

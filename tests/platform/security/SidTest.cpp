@@ -1,16 +1,11 @@
-// SIDs in their binary and text forms, the token's user, the owner mapping of file owners, and the
-// profile's user and program-data sections.
+// SIDs in their binary and text forms, and the owner mapping of file owners.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/process/CommandLine.h"
-#include "platform/profile/MachineProfile.h"
-#include "platform/security/ProcessToken.h"
 #include "platform/runtime/Text.h"
 #include "platform/security/Sid.h"
-#include "platform/win32/KnownFolders.h"
-#include "support/TempDataRoot.h"
 
 namespace sid_test {
 
@@ -58,57 +53,6 @@ TEST(Sid, TheAdministratorsSidIsTheOwnerOfUidZeroOnly) {
   EXPECT_EQ(OwnerSidTextForUid(1000), L"S-1-22-1-1000");
   EXPECT_FALSE(EqualSid(administrators, nullptr));
   FreeSid(administrators);
-}
-
-TEST(TokenUser, AnswersTheMachinesUserBehindTheStructureOrTheQueryError) {
-  Machine m = DefaultMachine();
-  m.user.sid = L"S-1-5-21-7-8-9-1002";
-  ScopedMachine machine(m);
-  DWORD size = 0;
-  EXPECT_FALSE(GetTokenInformation(GetCurrentProcessToken(), TokenUser, nullptr, 0, &size));
-  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-  ASSERT_GT(size, sizeof(TOKEN_USER));
-  std::vector<TOKEN_USER> buffer(size / sizeof(TOKEN_USER) + 1);
-  ASSERT_TRUE(GetTokenInformation(GetCurrentProcessToken(), TokenUser, buffer.data(), size, &size));
-  EXPECT_EQ(SidToString(buffer[0].User.Sid), L"S-1-5-21-7-8-9-1002");
-
-  m.user.queryError = 1314;
-  ScopedMachine failing(m);
-  EXPECT_FALSE(GetTokenInformation(GetCurrentProcessToken(), TokenUser, nullptr, 0, &size));
-  EXPECT_EQ(GetLastError(), 1314u);
-}
-
-TEST(ProgramDataFolder, IsUnderTheDataRootUnlessTheMachineMakesItFail) {
-  testing_support::TempDataRoot root;
-  wchar_t* path = nullptr;
-  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path), S_OK);
-  EXPECT_EQ(std::wstring(path), (root.Path() / "ProgramData").wstring());
-  CoTaskMemFree(path);
-  EXPECT_EQ(SHGetKnownFolderPath(GUID{1, 2, 3, {}}, 0, nullptr, &path), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-
-  Machine m = ParseMachineProfile(R"({"programData": {"queryError": 5}, "user": {"sid": "S-1-5-21-1-1002"}})",
-                                  "test.json", {});
-  EXPECT_EQ(m.user.sid, L"S-1-5-21-1-1002");
-  ScopedMachine machine(m);
-  EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path), E_ACCESSDENIED);
-  EXPECT_EQ(path, nullptr);
-}
-
-TEST(AccountProfile, MistakesStopWithOneLineNamingThePlace) {
-  const std::pair<const char*, const char*> cases[] = {
-      {R"({"user": {"sid": "S-1-5-x"}})", "at /user/sid: expected a SID in its text form"},
-      {R"({"user": {"name": "x"}})", "at /user/name: unknown member"},
-      {R"({"programData": {"queryError": -1}})", "at /programData/queryError: expected an unsigned 32-bit number"},
-  };
-  for (const auto& [text, expected] : cases) {
-    std::string error = "(no error)";
-    try {
-      ParseMachineProfile(text, "test.json", {});
-    } catch (const ProfileError& e) {
-      error = e.what();
-    }
-    EXPECT_NE(error.find(expected), std::string::npos) << text << "\n -> " << error;
-  }
 }
 
 }  // namespace sid_test

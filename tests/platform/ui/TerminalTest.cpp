@@ -1,16 +1,19 @@
+// Questions on the terminal: answers that are no offered button are asked again, questions wait their
+// turn, a closed input or no terminal answers by the policy at once.
 #include <gtest/gtest.h>
 
 #include <future>
-#include <unistd.h>
 
+#include "TerminalInput.h"
 #include "platform/runtime/Text.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/Terminal.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
 using namespace pal;
 using testing_support::ScopedEnv;
 using testing_support::TestTerminal;
+using terminal_input::Pipe;
 
 namespace {
 
@@ -28,23 +31,6 @@ std::future<int> AnswerOf(IAsyncOperation<int> operation) {
   operation.Completed([promise](IAsyncOperation<int> op, AsyncStatus) { promise->set_value(op.GetResults()); });
   return promise->get_future();
 }
-
-class Pipe {
- public:
-  Pipe() { EXPECT_EQ(::pipe(fds_), 0); }
-  ~Pipe() {
-    CloseWriteEnd();
-    ::close(fds_[0]);
-  }
-  int ReadEnd() const { return fds_[0]; }
-  void Write(const std::string& text) { ASSERT_EQ(::write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size())); }
-  void CloseWriteEnd() {
-    if (fds_[1] >= 0) ::close(std::exchange(fds_[1], -1));
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-};
 
 }  // namespace
 
@@ -95,13 +81,4 @@ TEST(Terminal, WithoutATerminalTheAnswerIsThereAtOnce) {
   EXPECT_EQ(operation.Status(), AsyncStatus::Completed);
   EXPECT_EQ(operation.GetResults(), kDismissed);
   EXPECT_TRUE(terminal.Printed(L"no terminal is attached; answered by policy (default: none)"));
-}
-
-TEST(Terminal, AModalMessageBoxWaitsForTheTerminalsAnswer) {
-  Pipe input;
-  TestTerminal terminal(true, input.ReadEnd());
-  // The first question starts the reader, so an answer typed ahead waits in the pipe for it.
-  input.Write("no\n");
-  EXPECT_EQ(MessageBoxW(nullptr, L"Quit now?", L"Korvo", MB_YESNO | MB_ICONQUESTION), IDNO);
-  EXPECT_TRUE(terminal.Printed(L"message box [question] \"Korvo\":"));
 }

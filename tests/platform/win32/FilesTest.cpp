@@ -1,5 +1,5 @@
 // File handles over real files: the share modes between handles, truncation only once the file is held,
-// special files, owners, and the safe replacement of an elevated writer.
+// special files and owners.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "FileOpening.h"
 #include "platform/process/CommandLine.h"
 #include "platform/win32/SecurityInfo.h"
 #include "platform/win32/Files.h"
-#include "platform/win32/SecureFileReplace.h"
 #include "support/TempDir.h"
 
 namespace files_test {
@@ -19,12 +19,7 @@ namespace files_test {
 using namespace pal;
 namespace fs = std::filesystem;
 using testing_support::ReadText;
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-HANDLE Open(const fs::path& file, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING) {
-  return CreateFileW(file.wstring().c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+using namespace file_opening;
 
 TEST(Files, ASecondOpenFailsAtOnceWhenEitherSharesLessThanReadingAndWriting) {
   testing_support::TempDir dir;
@@ -101,52 +96,6 @@ TEST(Files, TheOwnerIsTheAdministratorsForUidZero) {
   CloseHandle(h);
   EXPECT_EQ(GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor),
             ERROR_INVALID_HANDLE);
-}
-
-TEST(SecureFileReplace, CreatesTheFoldersNobodyElseCanWriteAndReplacesTheFileWhole) {
-  testing_support::TempDir dir;
-  const fs::path file = dir.Path() / "system" / "data" / "app" / "f";
-  ASSERT_EQ(ReplaceFileSecurely(file.wstring(), 2, nullptr, "a longer old text"), ERROR_SUCCESS);
-  for (const auto& folder : {file.parent_path(), file.parent_path().parent_path()}) {
-    struct stat st {};
-    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0022, 0u) << folder;
-  }
-  const fs::path oldName = dir.Path() / "old";
-  fs::create_hard_link(file, oldName);
-  {
-    const unique_handle held(Open(file, GENERIC_READ, 0));
-    ASSERT_EQ(ReplaceFileSecurely(file.wstring(), 2, held.get(), "new"), ERROR_SUCCESS);
-  }
-  EXPECT_EQ(ReadText(file), "new");
-  EXPECT_EQ(ReadText(oldName), "a longer old text");  // replaced, not written through
-  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
-
-  ASSERT_EQ(::mkfifo((file.parent_path() / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(ReplaceFileSecurely((file.parent_path() / "pipe").wstring(), 2, nullptr, "x"), ERROR_ACCESS_DENIED);
-}
-
-TEST(SecureFileReplace, ReplacesOnlyWhatTheWriterReadAndHoldsAlone) {
-  testing_support::TempDir dir;
-  const fs::path file = dir.Path() / "data" / "app" / "f";
-  ASSERT_EQ(ReplaceFileSecurely(file.wstring(), 2, nullptr, "first"), ERROR_SUCCESS);
-  // A writer that found no file does not replace one that appeared since.
-  EXPECT_EQ(ReplaceFileSecurely(file.wstring(), 2, nullptr, "other"), ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(ReadText(file), "first");
-  {
-    // Read under a lock that others share: refused while another handle has the file open too.
-    const unique_handle shared(Open(file, GENERIC_READ, kShareAll));
-    const unique_handle reader(Open(file, GENERIC_READ, kShareAll));
-    EXPECT_EQ(ReplaceFileSecurely(file.wstring(), 2, shared.get(), "other"), ERROR_SHARING_VIOLATION);
-  }
-  EXPECT_EQ(ReadText(file), "first");
-  // Another writer replaced the file after this one opened it: what this one read is gone.
-  const unique_handle stale(Open(file, GENERIC_READ, 0));
-  const fs::path moved = dir.Path() / "moved";
-  fs::rename(file, moved);
-  std::ofstream(file) << "second";
-  EXPECT_EQ(ReplaceFileSecurely(file.wstring(), 2, stale.get(), "third"), ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(ReadText(file), "second");
 }
 
 }  // namespace files_test

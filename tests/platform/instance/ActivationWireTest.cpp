@@ -1,25 +1,16 @@
+// The wire between instances: every activation kind crosses it unchanged, and malformed messages are
+// refused with a reason.
 #include <gtest/gtest.h>
 
+#include "ActivationKinds.h"
 #include "app_host/InstanceKey.h"
 #include "platform/instance/ActivationArguments.h"
 #include "platform/instance/ActivationWire.h"
 
 using namespace pal;
+using activation_kinds::EveryKind;
 
 namespace {
-
-std::vector<std::shared_ptr<AppActivationArguments>> EveryKind() {
-  return {
-      MakeLaunchActivation(LR"(C:\Korvo\Korvo.exe /url "https://example.com/a b" ünï ✓)"),
-      MakeLaunchActivation(L""),
-      MakeFileActivation(L"open", {L"/home/u/a film.mkv", L"/tmp/\U0001F3AC.mp4"}),
-      MakeFileActivation(L"Open", {}),
-      MakeProtocolActivation(std::make_shared<Uri>(L"korvo://browse/title?id=42&x=%20y")),
-      MakeToastActivation(LR"(action=play;dict={"toastIdentifier":"t","toastKind":3})"),
-      MakeOtherActivation(static_cast<ExtendedActivationKind>(1)),
-      MakeOtherActivation(static_cast<ExtendedActivationKind>(-7)),
-  };
-}
 
 std::vector<std::uint8_t> Le16(std::u16string_view units) {
   std::vector<std::uint8_t> out;
@@ -98,39 +89,4 @@ TEST(ActivationWire, MalformedMessagesAreRefusedWithAReason) {
     EXPECT_FALSE(DecodeActivationMessage(c.bytes, &reason)) << c.what;
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
   }
-}
-
-TEST(ActivationDescription, RoundTripsAndRefusesWhatIsNotOne) {
-  for (const auto& args : EveryKind())
-    EXPECT_EQ(DescribeActivation(*ParseActivationDescription(DescribeActivation(*args))), DescribeActivation(*args));
-
-  for (const char* bad : {"", "[]", "{\"kind\":\"4\"}", "{\"kind\":4}", "{\"kind\":4,\"uri\":\"no scheme\"}",
-                          "{\"kind\":3,\"verb\":\"open\",\"files\":\"/a\"}", "{\"kind\":7,\"uri\":\"k:x\"}",
-                          "{\"kind\":4294967296}", "{\"kind\":1010,\"argument\":\"a\\u0000b\"}", "{\"kind\":0",
-                          // once wrapped to the kinds -1 and INT64_MIN, which then fitted 32 bits
-                          "{\"kind\":18446744073709551615}", "{\"kind\":9223372036854775808}",
-                          "{\"kind\":4,\"uri\":\"k:x\",\"uri\":\"k:y\"}", "{\"kind\":1e400}"}) {
-    try {
-      ParseActivationDescription(bad);
-      ADD_FAILURE() << "accepted: " << bad;
-    } catch (const HResultError& e) {
-      EXPECT_EQ(e.code(), E_INVALIDARG) << bad;
-    }
-  }
-}
-
-TEST(ActivationArguments, DataAnswersOnlyForItsKind) {
-  const auto protocol = MakeProtocolActivation(std::make_shared<Uri>(L"korvo://x"));
-  EXPECT_EQ(As<IProtocolActivatedEventArgs>(protocol->Data())->Uri()->ToString(), L"korvo://x");
-  try {
-    As<ILaunchActivatedEventArgs>(protocol->Data());
-    ADD_FAILURE() << "a protocol activation answered as a launch";
-  } catch (const HResultError& e) {
-    EXPECT_EQ(e.code(), E_NOINTERFACE);
-  }
-  const auto file = MakeFileActivation(L"open", {L"/a/b.mkv"});
-  const auto files = As<IFileActivatedEventArgs>(file->Data())->Files();
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0]->Path(), L"/a/b.mkv");
-  EXPECT_EQ(files[0]->Name(), L"b.mkv");
 }

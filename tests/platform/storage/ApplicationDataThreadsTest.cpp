@@ -1,3 +1,5 @@
+// The local settings from several threads at once: each thread opens the store on its own, and updates
+// of different keys lose nothing.
 #include <gtest/gtest.h>
 
 #include <thread>

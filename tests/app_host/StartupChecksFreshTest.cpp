@@ -1,29 +1,26 @@
-// Start-up checks and warning dialogs that depend on values a process computes once (the processor
-// flags, the display name, the resource loader): each case runs in a child of a program in which nothing
-// else computes them.
+// The start-up check for the Windows version, whose notice depends on the processor flags that a process
+// computes once: each case runs in a child of a program in which nothing else computes them.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app_host/AlertDialogs.h"
 #include "app_host/LocalSettings.h"
 #include "app_host/StartupChecks.h"
-#include "framework/standin/StandIn.h"
 #include "platform/machine/Machine.h"
 #include "platform/runtime/Text.h"
 #include "support/FreshProcess.h"
+#include "support/StandInFramework.h"
 #include "support/TempDataRoot.h"
-#include "support/TempDir.h"
 #include "support/UiTestSupport.h"
 
 using namespace AppCommon;
 using pal::Machine;
 
-namespace fresh_host_test {
+namespace startup_checks_fresh_test {
 constexpr wchar_t kOsVersionTitle[] = L"Update Windows for the best experience";
-}  // namespace fresh_host_test
+}  // namespace startup_checks_fresh_test
 
-using namespace fresh_host_test;
+using namespace startup_checks_fresh_test;
 
 TEST(OsVersionNotice, IsShownOnceOnTheWarnedBuildsOfEachProcessor) {
   const struct {
@@ -35,9 +32,7 @@ TEST(OsVersionNotice, IsShownOnceOnTheWarnedBuildsOfEachProcessor) {
   for (const wchar_t* processor : {L"x64", L"ARM64"}) {
     SCOPED_TRACE(pal::ToUtf8(processor));
     testing_support::InFreshProcess([&] {
-      Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-      Vexa::StandIn::Configure({});
+      testing_support::FreshStandIn standIn;
       testing_support::TestTerminal terminal;
       for (const auto& b : builds) {
         SCOPED_TRACE(b.build);
@@ -76,9 +71,7 @@ TEST(OsVersionNotice, AsksForTheProcessorOnceAndTakesAFailedQueryAsNotArm64) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing_support::InFreshProcess([&] {
-      Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-      Vexa::StandIn::Configure({});
+      testing_support::FreshStandIn standIn;
       testing_support::TestTerminal terminal;
       Machine m = pal::DefaultMachine();
       m.os.build = 22621;
@@ -95,30 +88,4 @@ TEST(OsVersionNotice, AsksForTheProcessorOnceAndTakesAFailedQueryAsNotArm64) {
       }
     });
   }
-}
-
-TEST(WarningDialogTexts, TheOlderProductsMessageIsShownAsStoredAndTheDisplayNameLiterally) {
-  testing_support::TempDir dir;
-  testing_support::InFreshProcess([&] {
-    Vexa::StandIn::RegisterFramework();
-    Vexa::StandIn::Configure({});
-    testing_support::TestTerminal terminal;
-    testing_support::TempDataRoot root;
-    Machine m = pal::DefaultMachine();
-    m.namedObjects.push_back({kGrellowMutexName, pal::NamedObjectType::Mutex, false});
-    // The alert's title is missing: the dialog still shows, with an empty title.
-    m.resourcesFile = dir.Write("r.json", R"({"mainMap": "M", "maps": {"M": {
-        "Resources": {"AppDisplayName": "Korvo $1 $& \\0"},
-        "Vexa.UI.Controls": {"Resources": {
-          "WarningDialog_Grellow_Title": "Grellow", "WarningDialog_Grellow_Explanation": "Close {0} first.",
-          "AgentAlert_MessageFormat": "{0} stopped; start {0} again.", "WarningDialog_Button_Quit": "Quit"}}}}})");
-    pal::ScopedMachine scoped(m);
-    EXPECT_FALSE(CheckGrellowCompatibilityAsync().GetResults());
-    ShowAgentAlertAsync().GetResults();
-    const auto shown = terminal->Dialogs();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].request.message, L"Close {0} first.");
-    EXPECT_EQ(shown[1].request.title, L"");
-    EXPECT_EQ(shown[1].request.message, L"Korvo $1 $& \\0 stopped; start Korvo $1 $& \\0 again.");
-  });
 }

@@ -1,3 +1,4 @@
+// Window handles across threads: a request from another thread reaches the window on its own thread.
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -1,3 +1,5 @@
+// The computed-once values of the deployment utilities and the resource strings, asked for by many threads
+// at once in a fresh process.
 #include <gtest/gtest.h>
 
 #include <latch>

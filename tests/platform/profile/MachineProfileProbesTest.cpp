@@ -1,3 +1,5 @@
+// The machine profile's sections for what the program probes (WebView2, the media feature pack, the older
+// product and the like): the default machine, every section read, and each mistake naming its place.
 #include <gtest/gtest.h>
 
 #include "platform/profile/MachineProfile.h"

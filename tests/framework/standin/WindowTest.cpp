@@ -2,6 +2,7 @@
 #include "framework/ui/Window.h"
 
 using namespace Vexa::UI::Controls;
+using testing_support::Called;
 
 namespace {
 

@@ -1,12 +1,14 @@
+// The diagnostics window's factory asked for on the UI thread and on another at once: both get the same one,
+// and the show off the UI thread is refused before it touches the window.
 #include <gtest/gtest.h>
 
 #include <latch>
 #include <thread>
 
-#include "framework/standin/StandIn.h"
 #include "korvo/DiagnosticsWindow.h"
 #include "korvo/RuntimeClasses.h"
 #include "platform/ui/CoreApplication.h"
+#include "support/StandInFramework.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -15,7 +17,7 @@ using Korvo::DiagnosticsWindow;
 using testing_support::HrOf;
 
 TEST(DiagnosticsFactory, TwoShowsOnTwoThreadsAtOnceShareOneFactory) {
-  Vexa::StandIn::RegisterFramework();
+  testing_support::FreshStandIn standIn;
   testing_support::TestTerminal terminal;
   testing_support::QueueThread ui;
   for (int round = 0; round < 20; ++round) {

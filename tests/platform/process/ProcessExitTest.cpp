@@ -1,0 +1,12 @@
+// The end of processes: this process ends only itself.
+#include <gtest/gtest.h>
+
+#include "platform/process/ProcessExit.h"
+
+using namespace pal;
+
+TEST(ProcessExit, TerminateRefusesOtherProcesses) {
+  int other = 0;
+  EXPECT_FALSE(TerminateProcess(&other, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
