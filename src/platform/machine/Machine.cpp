@@ -1,9 +1,10 @@
 #include "platform/machine/Machine.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/runtime/Errors.h"
-#include <mutex>
+#include "platform/runtime/Text.h"
 
 namespace pal {
 namespace {

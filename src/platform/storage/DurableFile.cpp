@@ -57,4 +57,18 @@ std::optional<FileStepFailure> FlushFolder(const std::filesystem::path& folder) 
   return failure;
 }
 
+HRESULT HrFromFileErrno(int error) {
+  constexpr DWORD ERROR_DISK_FULL = 112;
+  switch (error) {
+    case ENOENT: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case EACCES:
+    case EPERM:
+    case EROFS: return E_ACCESSDENIED;
+    case ENOSPC:
+    case EDQUOT: return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    case ENOMEM: return E_OUTOFMEMORY;
+    default: return E_FAIL;
+  }
+}
+
 }  // namespace pal

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/runtime/Errors.h"
+
 namespace pal {
 
 // The step of a file operation that failed: the system's error (errno), the step in words, as "cannot
@@ -25,6 +27,10 @@ struct FileStepFailure {
 // flush failed. Answers the failed step, or nothing.
 std::optional<FileStepFailure> ReplaceFileDurably(const std::filesystem::path& file, const std::filesystem::path& temp,
                                                   std::string_view bytes);
+
+// The result code of a store's failed file step: access refused (also on a read-only file system), a
+// missing folder, a full disk or quota, no memory; anything else is E_FAIL.
+HRESULT HrFromFileErrno(int error);
 
 // Flushes the entries of a folder (a rename in it) to the disk. Answers the failed step, or nothing.
 std::optional<FileStepFailure> FlushFolder(const std::filesystem::path& folder);

@@ -31,24 +31,9 @@ namespace {
 // No settings file of a real package comes near this (values are at most 8 KB); a larger file is
 // damage, and reading it whole would only exhaust memory.
 constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
-constexpr DWORD ERROR_DISK_FULL = 112;
-
-HRESULT HrFromErrno(int error) {
-  switch (error) {
-    case ENOENT: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    case EACCES:
-    case EPERM:
-    case EROFS: return E_ACCESSDENIED;
-    case ENOSPC:
-    case EDQUOT: return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
-    case ENOMEM: return E_OUTOFMEMORY;
-    default: return E_FAIL;
-  }
-}
-
 [[noreturn]] void ThrowErrno(int error, std::string_view what, const std::filesystem::path& path,
                              SourceLocation where = SourceLocation::current()) {
-  ThrowHrMsg(HrFromErrno(error), FromUtf8(fmt::format("local settings: {} {}: {}", what, path.string(),
+  ThrowHrMsg(HrFromFileErrno(error), FromUtf8(fmt::format("local settings: {} {}: {}", what, path.string(),
                                                       std::strerror(error))),
              where);
 }

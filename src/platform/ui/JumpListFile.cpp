@@ -81,19 +81,9 @@ JumpListItemData DecodeJumpListItem(const JumpJson& entry, const std::string& po
   return item;
 }
 
-HRESULT JumpListErrnoHr(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return E_ACCESSDENIED;
-    case ENOMEM: return E_OUTOFMEMORY;
-    default: return E_FAIL;
-  }
-}
-
 [[noreturn]] void JumpListThrowErrno(int error, std::string_view what, const std::filesystem::path& path) {
   // The platform's own failure: reported to the caller only, not to the program's failure log.
-  throw HResultError(JumpListErrnoHr(error),
+  throw HResultError(HrFromFileErrno(error),
                      FromUtf8(fmt::format("jump list: {} {}: {}", what, path.string(), std::strerror(error))));
 }
 
