@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/ProcessExit.h"
+#include "platform/runtime/Errors.h"
 
 using namespace pal;
 
