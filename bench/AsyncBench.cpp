@@ -120,7 +120,13 @@ void BM_IdleQueueCpuPerSecond(benchmark::State& state) {
   state.counters["queue_thread_cpu_us"] = queueCpu / static_cast<double>(state.iterations());
   state.counters["process_cpu_us"] = processCpu / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_IdleQueueCpuPerSecond)->Arg(0)->Arg(1)->ArgName("timer_pending")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleQueueCpuPerSecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("timer_pending")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -42,5 +42,9 @@ void ConfigureFromProfile(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ConfigureFromProfile)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(ConfigureFromProfile)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK_MAIN();

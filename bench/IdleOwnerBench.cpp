@@ -22,9 +22,9 @@ std::string ReadText(const std::filesystem::path& file) {
 }
 
 struct Usage {
-  std::uint64_t ticks = 0;        // utime + stime of the process
-  std::uint64_t runNs = 0;        // every thread's time on a CPU
-  std::uint64_t switches = 0;     // every thread's context switches: each wake-up is one
+  std::uint64_t ticks = 0;     // utime + stime of the process
+  std::uint64_t runNs = 0;     // every thread's time on a CPU
+  std::uint64_t switches = 0;  // every thread's context switches: each wake-up is one
   double residentMiB = 0;
   int threads = 0;
 };
@@ -52,7 +52,8 @@ Usage Read(pid_t pid) {
     schedstat >> runNs;
     usage.runNs += runNs;
     const std::string status = ReadText(task.path() / "status");
-    usage.switches += StatusField(status, "voluntary_ctxt_switches") + StatusField(status, "nonvoluntary_ctxt_switches");
+    usage.switches +=
+        StatusField(status, "voluntary_ctxt_switches") + StatusField(status, "nonvoluntary_ctxt_switches");
   }
   return usage;
 }

@@ -69,9 +69,11 @@ class ProgramRuns {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       const std::string lines = ReadFile("owner.err");
-      if (std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return lines.find(t) != std::string::npos; }))
+      if (std::all_of(texts.begin(), texts.end(),
+                      [&](const std::string& t) { return lines.find(t) != std::string::npos; }))
         return;
-      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the owner did not show its main window");
+      if (std::chrono::steady_clock::now() > deadline)
+        throw std::runtime_error("the owner did not show its main window");
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -91,7 +93,8 @@ class ProgramRuns {
     const pid_t pid = Spawn(argv, {{1, "/dev/null"}, {2, "/dev/null"}});
     const int status = Wait(pid);
     const auto took = std::chrono::steady_clock::now() - begin;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("a run did not end with 0: " + argv[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      throw std::runtime_error("a run did not end with 0: " + argv[0]);
     return took;
   }
 
@@ -111,8 +114,8 @@ class ProgramRuns {
       const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
       if (n <= 0) break;
       seen.append(buffer, static_cast<std::size_t>(n));
-      found = static_cast<std::size_t>(
-          std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return seen.find(t) != std::string::npos; }));
+      found = static_cast<std::size_t>(std::count_if(
+          texts.begin(), texts.end(), [&](const std::string& t) { return seen.find(t) != std::string::npos; }));
       if (found == texts.size()) took = std::chrono::steady_clock::now() - begin;
     }
     ::kill(pid, SIGTERM);
@@ -122,7 +125,8 @@ class ProgramRuns {
     ::close(fds[0]);
     const int status = Wait(pid);
     if (found < texts.size()) throw std::runtime_error("the program ended before it showed its main window:\n" + seen);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("a run did not end with 0: " + argv[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      throw std::runtime_error("a run did not end with 0: " + argv[0]);
     return took;
   }
 

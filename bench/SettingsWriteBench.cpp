@@ -31,7 +31,8 @@ class ScratchDataRoot {
 void DurableWrite(benchmark::State& state) {
   ScratchDataRoot root;
   auto values = pal::ApplicationData::Current()->LocalSettings()->Values();
-  for (int i = 0; i < 12 + state.range(0); ++i) values->Insert(L"Key" + std::to_wstring(i), pal::PropertyValue::CreateInt32(i));
+  for (int i = 0; i < 12 + state.range(0); ++i)
+    values->Insert(L"Key" + std::to_wstring(i), pal::PropertyValue::CreateInt32(i));
   float width = 800;
   for (auto _ : state) values->Insert(L"InitialWindowWidth", pal::PropertyValue::CreateSingle(width += 1));
 }

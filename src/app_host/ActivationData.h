@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/instance/ActivationArguments.h"
 #include "platform/async/Async.h"
+#include "platform/instance/ActivationArguments.h"
 
 namespace AppCommon {
 

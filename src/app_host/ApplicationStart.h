@@ -8,4 +8,5 @@
 #include "platform/instance/ActivationArguments.h"
 #include "platform/ui/Application.h"
 
-pal::Application::InitializationCallback MakeApplicationStartCallback(std::shared_ptr<pal::AppActivationArguments> arguments);
+pal::Application::InitializationCallback MakeApplicationStartCallback(
+    std::shared_ptr<pal::AppActivationArguments> arguments);

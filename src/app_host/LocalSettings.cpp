@@ -48,8 +48,10 @@ void SetSingleSetting(std::wstring_view key, float value) {
 }
 
 void SetSetting(std::wstring_view key, const pal::ObjectPtr& value) {
-  if (value == nullptr) OpenValues()->Remove(key);
-  else OpenValues()->Insert(key, value);
+  if (value == nullptr)
+    OpenValues()->Remove(key);
+  else
+    OpenValues()->Insert(key, value);
 }
 
 }  // namespace AppCommon

@@ -15,7 +15,9 @@ void LogInformation(const std::wstring& message) {
   Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelInformation, message);
 }
 
-void LogError(const std::wstring& message) { Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelError, message); }
+void LogError(const std::wstring& message) {
+  Vexa::Services::LoggingService::Log(0, Vexa::Services::kLogLevelError, message);
+}
 
 void LogOperationException(std::wstring_view operation) noexcept {
   try {

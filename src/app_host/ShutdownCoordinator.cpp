@@ -83,7 +83,8 @@ pal::fire_and_forget ShutdownCoordinator::RequestQuit() {
   }
 }
 
-pal::IAsyncOperation<bool> ShutdownCoordinator::ConfirmQuitForActivityAsync(std::shared_ptr<BlockingActivity> activity) {
+pal::IAsyncOperation<bool> ShutdownCoordinator::ConfirmQuitForActivityAsync(
+    std::shared_ptr<BlockingActivity> activity) {
   if (!activity) throw pal::HResultError(pal::E_POINTER, L"the blocking activity is null");
   const bool canCancel = activity->CanCancel();
   const BlockingReason reason = activity->Reason();
@@ -102,8 +103,8 @@ pal::IAsyncOperation<bool> ShutdownCoordinator::ConfirmQuitForActivityAsync(std:
   if (!presenter) throw pal::HResultError(pal::E_POINTER, L"the dialog service gave no presenter");
   const std::wstring close = Text(L"DontQuit");
   const std::wstring primary = canCancel ? Text(L"Quit") : std::wstring();
-  const DialogResult result = co_await presenter->ShowDialogAsync(title, message, primary, std::wstring(), close, nullptr,
-                                                                  Vexa::Services::kDefaultButtonClose, false);
+  const DialogResult result = co_await presenter->ShowDialogAsync(title, message, primary, std::wstring(), close,
+                                                                  nullptr, Vexa::Services::kDefaultButtonClose, false);
   co_return result.Result == 1;
 }
 
@@ -119,8 +120,8 @@ pal::IAsyncOperation<bool> ShutdownCoordinator::ConfirmQuitForDownloadsAsync() {
   const std::wstring primary = Text(L"Quit");
   const std::wstring message = Text(L"DownloadsInProgress_Message");
   const std::wstring title = Text(L"DownloadsInProgress_Title");
-  const DialogResult result = co_await presenter->ShowDialogAsync(title, message, primary, std::wstring(), close, nullptr,
-                                                                  Vexa::Services::kDefaultButtonPrimary, false);
+  const DialogResult result = co_await presenter->ShowDialogAsync(
+      title, message, primary, std::wstring(), close, nullptr, Vexa::Services::kDefaultButtonPrimary, false);
   co_return result.Result == 1;
 }
 

@@ -12,9 +12,11 @@
 namespace AppCommon {
 
 // The pages that the MoreInfo buttons open.
-inline constexpr wchar_t kWebView2DownloadPage[] = L"https://developer.microsoft.com/microsoft-edge/webview2/#download-section";
+inline constexpr wchar_t kWebView2DownloadPage[] =
+    L"https://developer.microsoft.com/microsoft-edge/webview2/#download-section";
 inline constexpr wchar_t kMediaFeaturePackArticle[] =
-    L"https://support.microsoft.com/topic/media-feature-pack-list-for-windows-n-editions-c1c6fffa-d052-8338-7a79-a4bb980a700a";
+    L"https://support.microsoft.com/topic/"
+    L"media-feature-pack-list-for-windows-n-editions-c1c6fffa-d052-8338-7a79-a4bb980a700a";
 
 // The named mutex that the running older media product holds.
 inline constexpr wchar_t kGrellowMutexName[] = L"Grellow-{A47F1C2E-8D35-4B96-9E0A-3C5B7D21F864}";

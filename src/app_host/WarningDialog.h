@@ -20,8 +20,9 @@ struct WarningDialogTexts {
   std::wstring_view closeButton;
 };
 
-inline constexpr WarningDialogTexts kWebView2Dialog{L"WarningDialog_WebView2_Title", L"WarningDialog_WebView2_Explanation",
-                                                    true, L"WarningDialog_Button_MoreInfo", L"WarningDialog_Button_Quit"};
+inline constexpr WarningDialogTexts kWebView2Dialog{L"WarningDialog_WebView2_Title",
+                                                    L"WarningDialog_WebView2_Explanation", true,
+                                                    L"WarningDialog_Button_MoreInfo", L"WarningDialog_Button_Quit"};
 inline constexpr WarningDialogTexts kMediaFeaturePackDialog{
     L"WarningDialog_MediaFeaturePack_Title", L"WarningDialog_MediaFeaturePack_Explanation", true,
     L"WarningDialog_Button_MoreInfo", L"WarningDialog_Button_Quit"};

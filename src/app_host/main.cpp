@@ -6,10 +6,10 @@
 
 #include "app_host/ApplicationStart.h"
 #include "platform/process/Com.h"
-#include "platform/runtime/Errors.h"
-#include "platform/runtime/FailureLog.h"
 #include "platform/process/Module.h"
 #include "platform/process/ProcessExit.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FailureLog.h"
 #include "platform/security/ProcessToken.h"
 #include "platform/ui/MessageBox.h"
 #include "shared_utils/DeploymentUtils.h"
@@ -58,7 +58,8 @@ bool IsFullyElevated() {
 // COM then lets exceptions raised in calls that it dispatches pass instead of swallowing them.
 void DisableComExceptionSwallowing() {
   std::shared_ptr<pal::IGlobalOptions> options;
-  if (pal::FAILED(pal::CoCreateInstance(pal::CLSID_GlobalOptions, nullptr, pal::CLSCTX_INPROC_SERVER, &options))) return;
+  if (pal::FAILED(pal::CoCreateInstance(pal::CLSID_GlobalOptions, nullptr, pal::CLSCTX_INPROC_SERVER, &options)))
+    return;
   options->Set(pal::COMGLB_EXCEPTION_HANDLING, pal::COMGLB_EXCEPTION_DONOT_HANDLE_ANY);
 }
 
@@ -74,8 +75,9 @@ std::shared_ptr<pal::AppInstance> WaitForClosingInstance(const std::shared_ptr<p
     auto instance = pal::AppInstance::FindOrRegisterForKey(AppCommon::kSingleInstanceKey);
     if (instance->IsCurrent() || instance->ProcessId() != closingProcess) return instance;
     if (pal::GetClock().SteadyNow() >= deadline)
-      pal::ExitProcessSayingWhy(1, L"the running instance is closing and did not end within 30 seconds; start the "
-                                   L"program again once it has ended");
+      pal::ExitProcessSayingWhy(1,
+                                L"the running instance is closing and did not end within 30 seconds; start the "
+                                L"program again once it has ended");
     never.Wait(kClosingInstancePollMs);
   }
 }
@@ -107,15 +109,17 @@ pal::fire_and_forget RedirectActivation(std::shared_ptr<pal::AppInstance> keyIns
 
 void WaitForRedirect(std::shared_ptr<pal::Win32Event> redirectDone) {
   if (redirectDone->Wait(kRedirectWaitMs) == pal::WAIT_TIMEOUT)
-    pal::OutputDebugStringW(L"korvo: the running instance did not take the activation within 10 seconds; "
-                            L"ending without it\n");
+    pal::OutputDebugStringW(
+        L"korvo: the running instance did not take the activation within 10 seconds; "
+        L"ending without it\n");
 }
 
 }  // namespace AppCommon
 
 int wWinMain(pal::HINSTANCE, pal::HINSTANCE, wchar_t*, int) {
   if (IsFullyElevated())
-    pal::ExitProcessSayingWhy(1, L"the process runs fully elevated (as administrator); the program does not run elevated");
+    pal::ExitProcessSayingWhy(1,
+                              L"the process runs fully elevated (as administrator); the program does not run elevated");
 
   // The multithreaded apartment stays for the life of the process (the cookie is never given back), so
   // that the redirect's thread-pool thread has one; the main thread is a single-threaded apartment.

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "app_host/InstanceKey.h"
+#include "platform/async/Async.h"
 #include "platform/instance/ActivationArguments.h"
 #include "platform/instance/AppInstance.h"
-#include "platform/async/Async.h"
 #include "platform/process/Module.h"
 
 // Returns 0 after the application has exited; every other end of the process is a direct ExitProcess

@@ -8,8 +8,8 @@
 #include "platform/process/UniqueLocal.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FailureLog.h"
-#include "platform/security/ProcessToken.h"
 #include "platform/runtime/PropertyValue.h"
+#include "platform/security/ProcessToken.h"
 #include "platform/security/Sid.h"
 #include "platform/storage/ApplicationData.h"
 

@@ -5,10 +5,10 @@
 #include "platform/process/CommandLine.h"
 #include "platform/process/UniqueLocal.h"
 #include "platform/runtime/Text.h"
-#include "platform/win32/SecurityInfo.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/KnownFolders.h"
 #include "platform/win32/SecureFileReplace.h"
+#include "platform/win32/SecurityInfo.h"
 #include "shared_utils/DeploymentUtils.h"
 
 namespace Heddle {

@@ -1,6 +1,5 @@
 #include "korvo/App.h"
 
-
 #include "app_host/LocalSettings.h"
 #include "framework/controls/KorvoControls.h"
 #include "framework/services/ApplicationDataService.h"
@@ -55,7 +54,8 @@ void App::AddThemeResources() {
   merged->Append(Vexa::UI::Views::ThemeResources::Create());
   merged->Append(Vexa::UI::Views::TVCommonResources::Create());
   // Asked directly: the controls library's dictionary, not whatever another provider might call so.
-  const auto type = controlsMetadataProvider ? controlsMetadataProvider->GetXamlType(kControlsCommonResources) : nullptr;
+  const auto type =
+      controlsMetadataProvider ? controlsMetadataProvider->GetXamlType(kControlsCommonResources) : nullptr;
   if (!type)
     throw pal::HResultError(pal::TYPE_E_ELEMENTNOTFOUND,
                             std::wstring(L"the controls library does not know the type ") + kControlsCommonResources);

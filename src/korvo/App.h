@@ -17,11 +17,11 @@
 #include "framework/services/ServiceProvider.h"
 #include "framework/ui/IWindow.h"
 #include "korvo/generated/AppBase.h"
-#include "platform/instance/ActivationArguments.h"
 #include "platform/async/Async.h"
 #include "platform/async/DispatcherQueue.h"
 #include "platform/async/Events.h"
 #include "platform/async/PropertyChanged.h"
+#include "platform/instance/ActivationArguments.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/XamlTypes.h"
 
@@ -88,15 +88,18 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   void ApplyDefaultWindowSize();
   void OnMainWindowPositionChanged(const pal::ObjectPtr& sender,
                                    const std::shared_ptr<Vexa::UI::Controls::WindowPositionChangedEventArgs>& args);
-  void OnMainWindowSizeChanged(const pal::ObjectPtr& sender, const std::shared_ptr<pal::WindowSizeChangedEventArgs>& args);
+  void OnMainWindowSizeChanged(const pal::ObjectPtr& sender,
+                               const std::shared_ptr<pal::WindowSizeChangedEventArgs>& args);
   void OnMainWindowStateChanged(const pal::ObjectPtr& sender,
                                 const std::shared_ptr<Vexa::UI::Controls::WindowStateChangedEventArgs>& args);
-  void OnMainWindowClosed(const pal::ObjectPtr& sender, const std::shared_ptr<Vexa::Services::IHostContext>& hostContext,
+  void OnMainWindowClosed(const pal::ObjectPtr& sender,
+                          const std::shared_ptr<Vexa::Services::IHostContext>& hostContext,
                           const pal::SharedEventToken& closedToken);
 
   // A later activation redirected from another process (any thread), and the hand-over of a link to
   // the main page (UI thread).
-  pal::fire_and_forget OnNewAppInstanceActivated(pal::ObjectPtr sender, std::shared_ptr<pal::AppActivationArguments> args);
+  pal::fire_and_forget OnNewAppInstanceActivated(pal::ObjectPtr sender,
+                                                 std::shared_ptr<pal::AppActivationArguments> args);
   pal::IAsyncAction NavigateToDeepLinkAsync(std::wstring link, bool fromLaunch);
 
   std::wstring GetRuntimeClassName() const override { return L"Korvo.App"; }

@@ -21,14 +21,16 @@ std::wstring LaterLaunchLink(const std::shared_ptr<pal::AppActivationArguments>&
   AppCommon::LogInformation(fmt::format(L"OnNewAppInstanceActivated activation args (Launch): '{}'", arguments));
   if (AppCommon::ParseCommandLineForPrefs(arguments)) return {};
   auto link = AppCommon::ExtractUrlArgument(arguments);
-  if (!link.empty()) AppCommon::LogInformation(fmt::format(L"OnNewAppInstanceActivated deep link (Launch): '{}'", link));
+  if (!link.empty())
+    AppCommon::LogInformation(fmt::format(L"OnNewAppInstanceActivated deep link (Launch): '{}'", link));
   return link;
 }
 
 }  // namespace
 
 pal::IAsyncOperation<std::wstring> App::DispatchActivationAsync(std::shared_ptr<pal::AppActivationArguments> args,
-                                                                std::wstring_view logPrefix, LaunchKindHandler launchKind) {
+                                                                std::wstring_view logPrefix,
+                                                                LaunchKindHandler launchKind) {
   const auto self = Self();
   std::wstring link;
   switch (args->Kind()) {
@@ -41,22 +43,22 @@ pal::IAsyncOperation<std::wstring> App::DispatchActivationAsync(std::shared_ptr<
       const std::wstring verb = data->Verb();
       auto files = data->Files();
       if (verb == L"open") {
-        AppCommon::LogInformation(fmt::format(L"{} activation args (File->'{}'): opening {} files", logPrefix, verb, files.size()));
+        AppCommon::LogInformation(
+            fmt::format(L"{} activation args (File->'{}'): opening {} files", logPrefix, verb, files.size()));
         co_await AppCommon::HandleFileOpenActivationAsync(std::move(files));
       } else {
         AppCommon::LogError(fmt::format(L"{} activation args (File->'{}'): Error, not supported!", logPrefix, verb));
       }
       break;
     }
-    case pal::ExtendedActivationKind::Launch:
-      link = launchKind(args);
-      break;
+    case pal::ExtendedActivationKind::Launch: link = launchKind(args); break;
     case pal::ExtendedActivationKind::ToastNotification:
       AppCommon::LogInformation(fmt::format(L"{} activation args (ToastNotification)", logPrefix));
       co_await AppCommon::HandleToastActivationAsync(AppCommon::GetToastActivationArgument(args), serviceProvider);
       break;
     default:
-      AppCommon::LogError(fmt::format(L"{} unhandled activation kind ({})", logPrefix, static_cast<std::int32_t>(args->Kind())));
+      AppCommon::LogError(
+          fmt::format(L"{} unhandled activation kind ({})", logPrefix, static_cast<std::int32_t>(args->Kind())));
       break;
   }
   co_return link;
@@ -85,8 +87,7 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
     }
     if (!onUiThread) co_return;
     const auto window = mainWindow ? pal::As<pal::Window>(mainWindow) : nullptr;
-    if (!ForceWindowToForeground(window))
-      AppCommon::LogError(L"Failed to force window to foreground for deeplink");
+    if (!ForceWindowToForeground(window)) AppCommon::LogError(L"Failed to force window to foreground for deeplink");
     NavigateToDeepLinkAsync(link, false);
   } catch (...) {
     AppCommon::LogOperationException(L"OnNewAppInstanceActivated");

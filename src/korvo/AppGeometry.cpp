@@ -70,11 +70,13 @@ void App::OnMainWindowSizeChanged(const pal::ObjectPtr&, const std::shared_ptr<p
   windowHeight = args->Size().Height;
 }
 
-void App::OnMainWindowStateChanged(const pal::ObjectPtr&, const std::shared_ptr<VxControls::WindowStateChangedEventArgs>& args) {
+void App::OnMainWindowStateChanged(const pal::ObjectPtr&,
+                                   const std::shared_ptr<VxControls::WindowStateChangedEventArgs>& args) {
   windowState = args->WindowState();
 }
 
-void App::OnMainWindowClosed(const pal::ObjectPtr& sender, const std::shared_ptr<Vexa::Services::IHostContext>& hostContext,
+void App::OnMainWindowClosed(const pal::ObjectPtr& sender,
+                             const std::shared_ptr<Vexa::Services::IHostContext>& hostContext,
                              const pal::SharedEventToken& closedToken) {
   pal::AppInstance::GetCurrent()->Activated(activatedToken);
   Korvo::Controls::Module::Shutdown();

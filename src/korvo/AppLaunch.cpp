@@ -107,9 +107,9 @@ pal::fire_and_forget App::LaunchAsync() {
           OnServiceProviderPropertyChanged(weakApp, std::move(sender), std::move(args));
         });
   }
-  serviceProvider->RegisterFactory(
-      kPageViewModelFactoryKind,
-      pal::TryAs<Vexa::Services::IPageViewModelFactory>(Vexa::UI::ViewModels::CustomPageViewModelFactory::Create(serviceProvider)));
+  serviceProvider->RegisterFactory(kPageViewModelFactoryKind,
+                                   pal::TryAs<Vexa::Services::IPageViewModelFactory>(
+                                       Vexa::UI::ViewModels::CustomPageViewModelFactory::Create(serviceProvider)));
 
   bool recognised = false;
   if (!commandLine.empty()) {

@@ -12,10 +12,10 @@
 #include "framework/ui/LocalizationService.h"
 #include "framework/ui/MainPage.h"
 #include "korvo/App.h"
+#include "platform/process/ProcessExit.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FailureLog.h"
-#include "platform/process/ProcessExit.h"
 #include "platform/ui/UIElement.h"
 #include "platform/ui/Window.h"
 
@@ -73,8 +73,8 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
       [this](pal::ObjectPtr sender, std::shared_ptr<VxControls::WindowPositionChangedEventArgs> args) {
         OnMainWindowPositionChanged(sender, args);
       });
-  const auto sizeToken = platformWindow->SizeChanged(
-      [this](pal::ObjectPtr sender, std::shared_ptr<pal::WindowSizeChangedEventArgs> args) {
+  const auto sizeToken =
+      platformWindow->SizeChanged([this](pal::ObjectPtr sender, std::shared_ptr<pal::WindowSizeChangedEventArgs> args) {
         OnMainWindowSizeChanged(sender, args);
       });
   const auto stateToken = mainWindow->WindowStateChanged(
@@ -109,8 +109,8 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
   // The first closing attempt, cancelled or not, ends the geometry tracking and the forwarding above.
   const auto firstClosingToken = pal::MakeSharedEventToken();
   *firstClosingToken = mainWindow->WindowClosing(
-      [firstClosingToken, positionToken, sizeToken, stateToken, windowActivatedToken, visibilityToken, powerToken, sessionToken](
-          pal::ObjectPtr sender, std::shared_ptr<VxControls::WindowClosingEventArgs>) {
+      [firstClosingToken, positionToken, sizeToken, stateToken, windowActivatedToken, visibilityToken, powerToken,
+       sessionToken](pal::ObjectPtr sender, std::shared_ptr<VxControls::WindowClosingEventArgs>) {
         const auto window = pal::As<VxControls::IWindow>(sender);
         const auto platform = pal::As<pal::Window>(sender);
         window->WindowClosing(*firstClosingToken);
@@ -153,11 +153,13 @@ void App::OnMainWindowClosing(const pal::ObjectPtr&, const std::shared_ptr<VxCon
   shutdownCoordinator->RequestQuit();
 }
 
-void App::OnMainWindowVisibilityChanged(const pal::ObjectPtr&, const std::shared_ptr<pal::WindowVisibilityChangedEventArgs>& args) {
+void App::OnMainWindowVisibilityChanged(const pal::ObjectPtr&,
+                                        const std::shared_ptr<pal::WindowVisibilityChangedEventArgs>& args) {
   EventBusFactory::GetEventBus()->RaiseWindowVisibilityChanged(nullptr, args->Visible());
 }
 
-void App::OnPowerSettingChanged(const pal::ObjectPtr&, const std::shared_ptr<VxControls::PowerSettingChangedEventArgs>& args) {
+void App::OnPowerSettingChanged(const pal::ObjectPtr&,
+                                const std::shared_ptr<VxControls::PowerSettingChangedEventArgs>& args) {
   EventBusFactory::GetEventBus()->RaisePowerSettingChanged(nullptr, args->Value());
 }
 

@@ -45,7 +45,8 @@ pal::IAsyncAction App::StopPlayerAsync() {
     // Without the event there is nothing to wait for; the services' stop follows the player's at once.
   }
   auto revoker = pal::PropertyChangedAutoRevoker(
-      Player::GetPlayer(), [changed](const pal::ObjectPtr&, const std::shared_ptr<pal::PropertyChangedEventArgs>& args) {
+      Player::GetPlayer(),
+      [changed](const pal::ObjectPtr&, const std::shared_ptr<pal::PropertyChangedEventArgs>& args) {
         if (changed && args && args->PropertyName() == L"NowPlayingItem") changed->Set();
       });
   co_await Player::GetPlayer()->StopPlaybackAsync();

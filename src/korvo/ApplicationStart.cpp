@@ -4,7 +4,8 @@
 #include "korvo/App.h"
 #include "platform/runtime/ErrorInfo.h"
 
-pal::Application::InitializationCallback MakeApplicationStartCallback(std::shared_ptr<pal::AppActivationArguments> arguments) {
+pal::Application::InitializationCallback MakeApplicationStartCallback(
+    std::shared_ptr<pal::AppActivationArguments> arguments) {
   return [arguments = std::move(arguments)]() -> pal::HRESULT {
     try {
       // The platform holds the application object from here on; the callback keeps no reference.

@@ -104,6 +104,8 @@ std::shared_ptr<IDiagnosticsWindowStatics> DiagnosticsWindow::Statics() {
   return factory;
 }
 
-std::shared_ptr<pal::IActivationFactory> MakeDiagnosticsWindowExport() { return std::make_shared<DiagnosticsWindowExport>(); }
+std::shared_ptr<pal::IActivationFactory> MakeDiagnosticsWindowExport() {
+  return std::make_shared<DiagnosticsWindowExport>();
+}
 
 }  // namespace Korvo

@@ -11,7 +11,8 @@ namespace Korvo {
 namespace CM = Vexa::Services::CommonModels;
 
 pal::IAsyncOperation<pal::ObjectPtr> VideoPlaybackClient::GetDynamicPlayerTabContentAsync(
-    std::shared_ptr<CM::IDynamicPlayerTabsCacheProvider> provider, const std::wstring& key, const std::wstring& argument) {
+    std::shared_ptr<CM::IDynamicPlayerTabsCacheProvider> provider, const std::wstring& key,
+    const std::wstring& argument) {
   return GetDynamicPlayerTabContentCoreAsync(std::move(provider), key, argument);
 }
 
@@ -45,7 +46,7 @@ pal::IAsyncOperation<pal::ObjectPtr> VideoPlaybackClient::GetDynamicPlayerTabCon
 }
 
 pal::IAsyncOperation<pal::ObjectPtr> VideoPlaybackClient::FetchDynamicPlayerTabContentAsync(std::wstring key,
-                                                                                           std::wstring argument) {
+                                                                                            std::wstring argument) {
   const auto strong = shared_from_this();
   const auto dataSource = serviceBridge->GetDataSource();
   if (!dataSource) co_return nullptr;
@@ -55,8 +56,8 @@ pal::IAsyncOperation<pal::ObjectPtr> VideoPlaybackClient::FetchDynamicPlayerTabC
   co_return parser->Parse(text);
 }
 
-pal::IAsyncAction VideoPlaybackClient::ApplyDynamicPlayerTabUpdateAsync(std::wstring key, pal::ObjectPtr fresh,
-                                                                       std::shared_ptr<CM::DynamicPlayerTabCacheItem> item) {
+pal::IAsyncAction VideoPlaybackClient::ApplyDynamicPlayerTabUpdateAsync(
+    std::wstring key, pal::ObjectPtr fresh, std::shared_ptr<CM::DynamicPlayerTabCacheItem> item) {
   co_await pal::resume_background();
   const auto current = item->CachedContent();
   const auto patch = co_await Vexa::UI::ViewModels::Patcher::CreatePatchAsync(key, current, fresh);

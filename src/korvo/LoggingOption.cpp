@@ -66,7 +66,8 @@ std::int32_t HandleLoggingOption(const wchar_t* const* argv, std::int32_t first,
     if (form.disable != nullptr) ((*manager).*form.disable)(false);
     return 1;
   }
-  AppCommon::LogError(fmt::format(L"Warning: Unexpected command line argument for option -logging, argument={}", value));
+  AppCommon::LogError(
+      fmt::format(L"Warning: Unexpected command line argument for option -logging, argument={}", value));
   return 0;
 }
 

@@ -16,7 +16,8 @@ constexpr pal::D3D_FEATURE_LEVEL kFeatureLevels[] = {
 constexpr pal::UINT kVideoFlags = pal::D3D11_CREATE_DEVICE_VIDEO_SUPPORT | pal::D3D11_CREATE_DEVICE_BGRA_SUPPORT |
                                   pal::D3D11_CREATE_DEVICE_PREVENT_INTERNAL_THREADING_OPTIMIZATIONS;
 
-pal::HRESULT CreateDevice(pal::D3D_DRIVER_TYPE driverType, pal::UINT flags, std::shared_ptr<pal::ID3D11Device>& device) {
+pal::HRESULT CreateDevice(pal::D3D_DRIVER_TYPE driverType, pal::UINT flags,
+                          std::shared_ptr<pal::ID3D11Device>& device) {
   return pal::D3D11CreateDevice(nullptr, driverType, nullptr, flags, kFeatureLevels,
                                 static_cast<pal::UINT>(std::size(kFeatureLevels)), pal::D3D11_SDK_VERSION, &device,
                                 nullptr, nullptr);

@@ -40,9 +40,9 @@ class MainWindow final : public MainWindowBase, public IMainWindow {
   void UseSharedVideoDevice();
 
   pal::UINT resetToken = 0;
-  pal::HANDLE deviceHandle = nullptr;                             // a handle on the manager's own device
-  std::shared_ptr<pal::IMFDXGIDeviceManager> deviceManager;       // set while the lock is held
-  std::shared_ptr<pal::ID3D11Device> videoDevice;                 // the device this window installed
+  pal::HANDLE deviceHandle = nullptr;                        // a handle on the manager's own device
+  std::shared_ptr<pal::IMFDXGIDeviceManager> deviceManager;  // set while the lock is held
+  std::shared_ptr<pal::ID3D11Device> videoDevice;            // the device this window installed
 };
 
 }  // namespace Korvo

@@ -7,13 +7,13 @@
 #include <fmt/xchar.h>
 
 #include "korvo/LoggingOption.h"
-#include "platform/runtime/Errors.h"
-#include "platform/process/Loader.h"
 #include "platform/machine/Machine.h"
-#include "platform/profile/MachineProfile.h"
+#include "platform/process/Loader.h"
 #include "platform/process/ProcessExit.h"
 #include "platform/process/ProcessSignals.h"
 #include "platform/process/StandardDescriptors.h"
+#include "platform/profile/MachineProfile.h"
+#include "platform/runtime/Errors.h"
 #include "platform/runtime/Text.h"
 
 namespace {

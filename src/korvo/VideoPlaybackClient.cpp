@@ -38,8 +38,10 @@ std::shared_ptr<VideoPlaybackClient> VideoPlaybackClient::Create(
     std::shared_ptr<Vexa::Services::IServiceBridge> serviceBridge) {
   // Every operation relies on both; a client without them would fail later, far from the cause.
   if (!serviceProvider || !serviceBridge)
-    throw pal::HResultError(pal::E_INVALIDARG, L"the playback client needs the service container and the service bridge");
-  auto client = std::make_shared<VideoPlaybackClient>(PrivateTag{}, std::move(serviceProvider), std::move(serviceBridge));
+    throw pal::HResultError(pal::E_INVALIDARG,
+                            L"the playback client needs the service container and the service bridge");
+  auto client =
+      std::make_shared<VideoPlaybackClient>(PrivateTag{}, std::move(serviceProvider), std::move(serviceBridge));
   client->Construct();
   return client;
 }
@@ -54,8 +56,8 @@ void VideoPlaybackClient::Construct() {
   host->AttachPage(page);
   // The view model must never keep the client alive: its handler holds the client weakly.
   std::weak_ptr<VideoPlaybackClient> weak = weak_from_this();
-  viewModelPropertyChangedRevoker =
-      pal::PropertyChangedAutoRevoker(viewModel, [weak](pal::ObjectPtr sender, std::shared_ptr<pal::PropertyChangedEventArgs> args) {
+  viewModelPropertyChangedRevoker = pal::PropertyChangedAutoRevoker(
+      viewModel, [weak](pal::ObjectPtr sender, std::shared_ptr<pal::PropertyChangedEventArgs> args) {
         if (auto self = weak.lock()) self->OnViewModelPropertyChanged(sender, args);
       });
 }
@@ -85,7 +87,8 @@ pal::IAsyncOperation<bool> VideoPlaybackClient::StartOrQueuePlaybackAsync(
   co_return false;
 }
 
-pal::IAsyncOperation<bool> VideoPlaybackClient::StartPlaybackWithParametersAsync(std::shared_ptr<pal::StringMap> parameters) {
+pal::IAsyncOperation<bool> VideoPlaybackClient::StartPlaybackWithParametersAsync(
+    std::shared_ptr<pal::StringMap> parameters) {
   viewModel->ClipSequenceViewModel(CM::ClipSequenceViewModel::Create());
   viewModel->StartWithParameters(std::move(parameters));
   co_return false;
@@ -114,7 +117,9 @@ void VideoPlaybackClient::PlaybackWindowVisibilityChanged(pal::EventToken token)
 
 bool VideoPlaybackClient::IsPlayerWindowClosed() { return !viewModel->IsPlayerWindowOpen(); }
 
-void VideoPlaybackClient::RelayFirstViewModelCall(pal::ObjectPtr argument) { viewModel->FirstRelayedCall(std::move(argument)); }
+void VideoPlaybackClient::RelayFirstViewModelCall(pal::ObjectPtr argument) {
+  viewModel->FirstRelayedCall(std::move(argument));
+}
 
 void VideoPlaybackClient::RelaySecondViewModelCall(pal::ObjectPtr first, pal::ObjectPtr second, pal::ObjectPtr third) {
   viewModel->SecondRelayedCall(std::move(first), std::move(second), std::move(third));
@@ -137,7 +142,9 @@ void VideoPlaybackClient::ShowJsonPage(pal::ObjectPtr pageArguments) {
 
 void VideoPlaybackClient::RelayThirdViewModelCall() { viewModel->ThirdRelayedCall(); }
 
-std::shared_ptr<pal::ICommand> VideoPlaybackClient::SecondaryGoLiveCommand() { return viewModel->SecondaryGoLiveCommand(); }
+std::shared_ptr<pal::ICommand> VideoPlaybackClient::SecondaryGoLiveCommand() {
+  return viewModel->SecondaryGoLiveCommand();
+}
 
 std::shared_ptr<pal::ICommand> VideoPlaybackClient::NavigateToTab() {
   const auto tabs = viewModel->DynamicPlayerTabsViewModel();

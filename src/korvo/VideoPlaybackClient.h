@@ -37,10 +37,12 @@ class VideoPlaybackClient final : public Vexa::Services::CommonModels::IVideoPla
   ~VideoPlaybackClient() override;
 
   // IVideoPlaybackClient
-  pal::IAsyncOperation<bool> StartOrQueuePlaybackAsync(std::shared_ptr<Vexa::Services::StartOrQueuePlaybackArgs> args) override;
+  pal::IAsyncOperation<bool> StartOrQueuePlaybackAsync(
+      std::shared_ptr<Vexa::Services::StartOrQueuePlaybackArgs> args) override;
   pal::IAsyncOperation<bool> StartPlaybackWithParametersAsync(std::shared_ptr<pal::StringMap> parameters) override;
   pal::IAsyncOperation<bool> StartClipSequenceWithParametersAsync(
-      std::shared_ptr<pal::StringMap> parameters, std::shared_ptr<Vexa::Services::CommonModels::ClipSequenceViewModel> clipSequence) override;
+      std::shared_ptr<pal::StringMap> parameters,
+      std::shared_ptr<Vexa::Services::CommonModels::ClipSequenceViewModel> clipSequence) override;
   pal::ObjectPtr GetPlaybackResult() override;
   pal::EventToken PlaybackWindowVisibilityChanged(VisibilityChangedHandler handler) override;
   void PlaybackWindowVisibilityChanged(pal::EventToken token) override;
@@ -74,16 +76,19 @@ class VideoPlaybackClient final : public Vexa::Services::CommonModels::IVideoPla
 
  private:
   void Construct();
-  void OnViewModelPropertyChanged(const pal::ObjectPtr& sender, const std::shared_ptr<pal::PropertyChangedEventArgs>& args);
+  void OnViewModelPropertyChanged(const pal::ObjectPtr& sender,
+                                  const std::shared_ptr<pal::PropertyChangedEventArgs>& args);
   void RaiseVisibilityChanged(std::int32_t value);
 
   // The dynamic tab content (its own file): the operation with its arguments copied, since it outlives
   // the caller's references, and the two coroutines behind it.
   pal::IAsyncOperation<pal::ObjectPtr> GetDynamicPlayerTabContentCoreAsync(
-      std::shared_ptr<Vexa::Services::CommonModels::IDynamicPlayerTabsCacheProvider> provider, std::wstring key, std::wstring argument);
+      std::shared_ptr<Vexa::Services::CommonModels::IDynamicPlayerTabsCacheProvider> provider, std::wstring key,
+      std::wstring argument);
   pal::IAsyncOperation<pal::ObjectPtr> FetchDynamicPlayerTabContentAsync(std::wstring key, std::wstring argument);
-  pal::IAsyncAction ApplyDynamicPlayerTabUpdateAsync(std::wstring key, pal::ObjectPtr fresh,
-                                                    std::shared_ptr<Vexa::Services::CommonModels::DynamicPlayerTabCacheItem> item);
+  pal::IAsyncAction ApplyDynamicPlayerTabUpdateAsync(
+      std::wstring key, pal::ObjectPtr fresh,
+      std::shared_ptr<Vexa::Services::CommonModels::DynamicPlayerTabCacheItem> item);
 
   // Declared in this order; released in reverse: the subscription first (while the view model lives),
   // then the event's handlers, the view model, the window, the bridge and the service container.
@@ -91,7 +96,8 @@ class VideoPlaybackClient final : public Vexa::Services::CommonModels::IVideoPla
   std::shared_ptr<Vexa::Services::IServiceBridge> serviceBridge;
   std::shared_ptr<Vexa::UI::Controls::IWindow> playbackWindow;
   std::shared_ptr<Vexa::Services::CommonModels::IVideoPlaybackViewModel> viewModel;
-  pal::AgileEvent<pal::ObjectPtr, Vexa::Services::CommonModels::PlaybackWindowVisibilityChangedArgs> playbackWindowVisibilityChanged;
+  pal::AgileEvent<pal::ObjectPtr, Vexa::Services::CommonModels::PlaybackWindowVisibilityChangedArgs>
+      playbackWindowVisibilityChanged;
   pal::WeakEventRevoker viewModelPropertyChangedRevoker;
 };
 

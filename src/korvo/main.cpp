@@ -3,11 +3,11 @@
 #include "app_host/main.h"
 #include "framework/standin/StandIn.h"
 #include "korvo/RuntimeClasses.h"
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/process/CommandLine.h"
+#include "platform/process/Module.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FailureLog.h"
-#include "platform/process/Module.h"
 
 namespace {
 constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "platform/runtime/InitOnce.h"
 #include "platform/process/Module.h"
 #include "platform/process/PathCch.h"
+#include "platform/runtime/InitOnce.h"
 #include "platform/runtime/Text.h"
 #include "shared_utils/ResourceStrings.h"
 

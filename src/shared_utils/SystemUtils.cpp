@@ -2,12 +2,12 @@
 
 #include <iterator>
 
-#include "platform/runtime/Errors.h"
-#include "platform/runtime/Text.h"
-#include "platform/webview2/CoreWebView2Environment.h"
 #include "platform/process/Module.h"
 #include "platform/process/PathCch.h"
 #include "platform/process/SystemModules.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/Text.h"
+#include "platform/webview2/CoreWebView2Environment.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SystemFiles.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/runtime/FailureLog.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/FailureLog.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/ui/Launcher.h"
 #include "support/StandInFramework.h"

@@ -19,13 +19,13 @@
 
 #include "app_host/ApplicationStart.h"
 #include "app_host/main.h"
-#include "platform/runtime/Clock.h"
-#include "platform/process/Com.h"
-#include "platform/runtime/FailureLog.h"
 #include "platform/instance/InstanceChannel.h"
 #include "platform/machine/Machine.h"
+#include "platform/process/Com.h"
 #include "platform/process/Module.h"
 #include "platform/process/ProcessExit.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/FailureLog.h"
 #include "support/FreshProcess.h"
 #include "support/TempDataRoot.h"
 #include "support/TestSupport.h"
@@ -439,5 +439,6 @@ TEST_F(ProgramEntryTest, WaitForRedirectEndsWhenSignalledOrAfterTenSeconds) {
   ASSERT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(waited.get() - begin, Milliseconds(10'000));
   // The timeout is told to whoever follows the diagnostics.
-  EXPECT_THAT(capture_.DebugOutput(), testing::ElementsAre(testing::HasSubstr(L"did not take the activation within 10 seconds")));
+  EXPECT_THAT(capture_.DebugOutput(),
+              testing::ElementsAre(testing::HasSubstr(L"did not take the activation within 10 seconds")));
 }

@@ -29,8 +29,9 @@ std::vector<std::wstring> LoggedFor(Throw&& raise) {
 using operation_log_test::LoggedFor;
 
 TEST_F(HostFixture, AnErrorIsLoggedWithItsSignedCodeAndMessageOrWithoutACodeWhenItCarriesNone) {
-  EXPECT_EQ(LoggedFor([] { throw pal::HResultError(pal::E_ACCESSDENIED, L"refused"); }),
-            std::vector<std::wstring>{L"LoggingService.Log(0, 2, \"SomeOperation -- Exception -2147024891: refused\")"});
+  EXPECT_EQ(
+      LoggedFor([] { throw pal::HResultError(pal::E_ACCESSDENIED, L"refused"); }),
+      std::vector<std::wstring>{L"LoggingService.Log(0, 2, \"SomeOperation -- Exception -2147024891: refused\")"});
   // Neither an out-of-range error (the parser's empty argument) nor something that is no exception
   // carries a code: the line names the operation and ends there.
   const std::vector<std::wstring> withoutCode{L"LoggingService.Log(0, 2, \"SomeOperation -- Exception\")"};

@@ -15,9 +15,9 @@
 
 #include "app_host/ServicesShutdown.h"
 #include "framework/services/LoggingService.h"
+#include "platform/process/ProcessExit.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/Clock.h"
-#include "platform/process/ProcessExit.h"
 #include "support/FreshProcess.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -124,7 +124,8 @@ class ServicesShutdownTest : public testing::Test {
   pal::ScopedClock scopedClock_{clock_};
   std::shared_ptr<LogLines> log_ = std::make_shared<LogLines>();
   pal::ScopedActivationFactory logging_{Vexa::Services::LoggingService::ClassName, log_};
-  std::shared_ptr<pal::DispatcherQueueController> controller_ = pal::DispatcherQueueController::CreateOnDedicatedThread();
+  std::shared_ptr<pal::DispatcherQueueController> controller_ =
+      pal::DispatcherQueueController::CreateOnDedicatedThread();
   std::shared_ptr<pal::DispatcherQueue> queue_ = controller_->DispatcherQueue();
   pal::ExitProcessAction previousExit_ = nullptr;
 };
@@ -193,7 +194,8 @@ TEST_F(ServicesShutdownTest, AFailedServicesShutdownIsLoggedAndEndsTheWaitAtOnce
 }
 
 TEST_F(ServicesShutdownTest, RegistrationNeedsTheUIThread) {
-  EXPECT_EQ(testing_support::HrOf([] { RegisterServicesShutdown(std::make_shared<FakeApp>()); }), pal::RPC_E_WRONG_THREAD);
+  EXPECT_EQ(testing_support::HrOf([] { RegisterServicesShutdown(std::make_shared<FakeApp>()); }),
+            pal::RPC_E_WRONG_THREAD);
 }
 
 // The watchdog's tick and the services' end race on the UI thread, while another holder completes its

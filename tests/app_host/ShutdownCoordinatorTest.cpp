@@ -14,9 +14,9 @@
 #include "framework/services/LoggingService.h"
 #include "framework/standin/StandIn.h"
 #include "framework/ui/Window.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "support/FrameworkMocks.h"
 #include "support/StandInFramework.h"
-#include "platform/runtime/ActivationFactory.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -97,8 +97,8 @@ struct Question {
 struct Presenter final : IDialogPresenter {
   pal::IAsyncOperation<DialogResult> ShowDialogAsync(const std::wstring& title, const std::wstring& message,
                                                      const std::wstring& primary, const std::wstring& secondary,
-                                                     const std::wstring& close, pal::ObjectPtr, std::int32_t defaultButton,
-                                                     bool) override {
+                                                     const std::wstring& close, pal::ObjectPtr,
+                                                     std::int32_t defaultButton, bool) override {
     auto [operation, completer] = pal::MakePendingOperation<DialogResult>();
     std::lock_guard lock(mutex);
     asked.push_back({title, message, primary, secondary, close, defaultButton});
@@ -204,10 +204,11 @@ class ShutdownCoordinatorTest : public testing::Test {
   std::optional<pal::ScopedActivationFactory> logging_;
   std::shared_ptr<Activities> activities_ = std::make_shared<Activities>();
   std::shared_ptr<Dialogs> dialogs_ = std::make_shared<Dialogs>();
-  std::shared_ptr<NiceMock<mocks::MockServiceProvider>> container_ = std::make_shared<NiceMock<mocks::MockServiceProvider>>();
+  std::shared_ptr<NiceMock<mocks::MockServiceProvider>> container_ =
+      std::make_shared<NiceMock<mocks::MockServiceProvider>>();
   testing_support::QueueThread ui_;
   std::shared_ptr<Vexa::UI::Controls::Window> window_;  // UI thread
-  std::shared_ptr<ShutdownCoordinator> coordinator_;   // UI thread
+  std::shared_ptr<ShutdownCoordinator> coordinator_;    // UI thread
   int closings_ = 0;                                    // UI thread
   int closed_ = 0;                                      // UI thread
   testing_support::FreshStandIn standIn_;
@@ -229,8 +230,10 @@ TEST_F(ShutdownCoordinatorTest, TheGuardBlocksForListedActivitiesAndForDownloads
   MakeWindow();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.activities) activities_->Set(*c.activities);
-    else activities_->Clear();
+    if (c.activities)
+      activities_->Set(*c.activities);
+    else
+      activities_->Clear();
     activities_->Downloads(c.downloads);
     EXPECT_EQ(ui_.Run([this] { return coordinator_->IsQuitBlocked(); }), c.blocked);
   }
@@ -284,12 +287,18 @@ TEST_F(ShutdownCoordinatorTest, EachReasonAsksWithItsOwnKeysAndOnlyACancellableA
     const wchar_t* messageStart;
   };
   const Case cases[] = {
-      {BlockingReason::eUnknown, true, L"An activity is in progress", L"An activity is still running. If you quit now, it will be canceled."},
-      {BlockingReason::eConverting, true, L"An import is in progress", L"Media is still being imported. If you quit now, the import will be canceled."},
-      {BlockingReason::eConverting, false, L"An import is in progress", L"Media is still being imported. If you quit now, the import stops"},
-      {BlockingReason::eCDBurning, false, L"A disc is being burned", L"A disc is still being burned. If you quit now, the disc"},
-      {BlockingReason::eCloudLibraryUploading, true, L"An upload is in progress", L"Files are still being uploaded to your cloud library. If you quit now, the upload will be canceled."},
-      {BlockingReason::eCopyingFiles, false, L"Files are being copied", L"Files are still being copied. If you quit now, copying stops"},
+      {BlockingReason::eUnknown, true, L"An activity is in progress",
+       L"An activity is still running. If you quit now, it will be canceled."},
+      {BlockingReason::eConverting, true, L"An import is in progress",
+       L"Media is still being imported. If you quit now, the import will be canceled."},
+      {BlockingReason::eConverting, false, L"An import is in progress",
+       L"Media is still being imported. If you quit now, the import stops"},
+      {BlockingReason::eCDBurning, false, L"A disc is being burned",
+       L"A disc is still being burned. If you quit now, the disc"},
+      {BlockingReason::eCloudLibraryUploading, true, L"An upload is in progress",
+       L"Files are still being uploaded to your cloud library. If you quit now, the upload will be canceled."},
+      {BlockingReason::eCopyingFiles, false, L"Files are being copied",
+       L"Files are still being copied. If you quit now, copying stops"},
       {static_cast<BlockingReason>(7), true, L"", L""},
   };
   MakeWindow();
@@ -404,8 +413,10 @@ TEST_F(ShutdownCoordinatorTest, WithoutADialogServiceTheQuestionsDefaultButtonSt
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ON_CALL(*container_, GetDialogService()).WillByDefault(Return(c.dialogService));
-    if (c.activity) activities_->Set({{BlockingReason::eConverting, true}});
-    else activities_->Clear();
+    if (c.activity)
+      activities_->Set({{BlockingReason::eConverting, true}});
+    else
+      activities_->Clear();
     activities_->Downloads(!c.activity);
     ui_.Run([this] { closed_ = 0; });
     MakeWindow();
@@ -446,7 +457,8 @@ TEST_F(ShutdownCoordinatorTest, ASecondRequestWhileAQuestionIsOpenNeitherCrashes
 TEST_F(ShutdownCoordinatorTest, ConstructionFailsWithTheContainersErrorAndReleasesInReverseOrder) {
   auto window = std::make_shared<NiceMock<mocks::MockFrameworkWindow>>();
   EXPECT_CALL(*container_, GetDialogService()).WillOnce(Throw(pal::HResultError(pal::E_UNEXPECTED)));
-  EXPECT_EQ(testing_support::HrOf([&] { std::make_shared<ShutdownCoordinator>(window, container_); }), pal::E_UNEXPECTED);
+  EXPECT_EQ(testing_support::HrOf([&] { std::make_shared<ShutdownCoordinator>(window, container_); }),
+            pal::E_UNEXPECTED);
   EXPECT_EQ(window.use_count(), 1) << "the window is let go";
   EXPECT_EQ(testing_support::HrOf([&] { std::make_shared<ShutdownCoordinator>(window, nullptr); }), pal::E_POINTER);
 
@@ -460,7 +472,9 @@ TEST_F(ShutdownCoordinatorTest, ConstructionFailsWithTheContainersErrorAndReleas
   };
   struct TrackedActivities final : IActivityService {
     ASAllDownloadsAction AllDownloadsAction() override { return ASAllDownloadsAction::eNone; }
-    std::shared_ptr<pal::IVectorView<std::shared_ptr<BlockingActivity>>> BlockingActivities() override { return nullptr; }
+    std::shared_ptr<pal::IVectorView<std::shared_ptr<BlockingActivity>>> BlockingActivities() override {
+      return nullptr;
+    }
     std::shared_ptr<int> onRelease;
   };
   struct TrackedDialogs final : IDialogService {

@@ -39,7 +39,8 @@ void Nothing(Machine&) {}
 Machine WithGrellow(std::uint16_t major, bool mutexHeld, bool accessDenied = false,
                     pal::NamedObjectType type = pal::NamedObjectType::Mutex) {
   Machine m = pal::DefaultMachine();
-  if (major != 0) m.userPackages.push_back({L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x", {major, 0, 0, 0}, L"Grellow", L"x64"});
+  if (major != 0)
+    m.userPackages.push_back({L"ZelvinInc.Grellow", L"q8fw2lmk7rd3x", {major, 0, 0, 0}, L"Grellow", L"x64"});
   if (mutexHeld) m.namedObjects.push_back({kGrellowMutexName, type, accessDenied});
   return m;
 }
@@ -62,18 +63,55 @@ TEST_F(StartupChecksTest, APrerequisiteGateAnswersFalseAfterItsDialogAndOpensThe
     std::vector<std::wstring> launched;
   } cases[] = {
       {"WebView2 installed", CheckWebView2RuntimeAsync, Nothing, kWebView2Title, L"primary", true, true, {}},
-      {"WebView2 missing, More info", CheckWebView2RuntimeAsync, WithoutWebView2, kWebView2Title, L"More info", true, false,
+      {"WebView2 missing, More info",
+       CheckWebView2RuntimeAsync,
+       WithoutWebView2,
+       kWebView2Title,
+       L"More info",
+       true,
+       false,
        {kWebView2DownloadPage}},
-      {"WebView2 missing, More info, the launch answers false", CheckWebView2RuntimeAsync, WithoutWebView2, kWebView2Title,
-       L"primary", false, false, {kWebView2DownloadPage}},
+      {"WebView2 missing, More info, the launch answers false",
+       CheckWebView2RuntimeAsync,
+       WithoutWebView2,
+       kWebView2Title,
+       L"primary",
+       false,
+       false,
+       {kWebView2DownloadPage}},
       {"WebView2 missing, Quit", CheckWebView2RuntimeAsync, WithoutWebView2, kWebView2Title, L"Quit", true, false, {}},
-      {"WebView2 missing, dismissed", CheckWebView2RuntimeAsync, WithoutWebView2, kWebView2Title, L"none", true, false, {}},
-      {"Media Feature Pack installed", CheckMediaFeaturePackAsync, Nothing, kMediaFeaturePackTitle, L"primary", true, true,
+      {"WebView2 missing, dismissed",
+       CheckWebView2RuntimeAsync,
+       WithoutWebView2,
+       kWebView2Title,
+       L"none",
+       true,
+       false,
        {}},
-      {"Media Feature Pack missing, More info", CheckMediaFeaturePackAsync, WithoutMediaFeaturePack,
-       kMediaFeaturePackTitle, L"primary", true, false, {kMediaFeaturePackArticle}},
-      {"Media Feature Pack missing, Quit", CheckMediaFeaturePackAsync, WithoutMediaFeaturePack, kMediaFeaturePackTitle,
-       L"close", true, false, {}},
+      {"Media Feature Pack installed",
+       CheckMediaFeaturePackAsync,
+       Nothing,
+       kMediaFeaturePackTitle,
+       L"primary",
+       true,
+       true,
+       {}},
+      {"Media Feature Pack missing, More info",
+       CheckMediaFeaturePackAsync,
+       WithoutMediaFeaturePack,
+       kMediaFeaturePackTitle,
+       L"primary",
+       true,
+       false,
+       {kMediaFeaturePackArticle}},
+      {"Media Feature Pack missing, Quit",
+       CheckMediaFeaturePackAsync,
+       WithoutMediaFeaturePack,
+       kMediaFeaturePackTitle,
+       L"close",
+       true,
+       false,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,8 +158,8 @@ TEST_F(StartupChecksTest, TheOlderProductStopsTheLaunchOnlyWhenItRunsInAnUnsuppo
       {"running, no version to be found", WithGrellow(0, true), false},
       {"mutex of another user, unsupported", WithGrellow(12129, true, true), false},
       {"mutex of another user, supported", WithGrellow(12130, true, true), true},
-      {"the name is an event's: the probe fails otherwise", WithGrellow(12129, true, false, pal::NamedObjectType::Event),
-       true},
+      {"the name is an event's: the probe fails otherwise",
+       WithGrellow(12129, true, false, pal::NamedObjectType::Event), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,9 +202,8 @@ TEST_F(StartupChecksTest, ARefusedLicenceIsAskedAgainAndAnAcceptedOneNever) {
 }
 
 TEST_F(StartupChecksTest, AFailureEndsTheCheckWithItsErrorAndWritesNoLaterSetting) {
-  const auto failingFactory = pal::MakeActivationFactory([]() -> pal::ObjectPtr {
-    throw pal::HResultError(pal::E_OUTOFMEMORY, L"no dialog today");
-  });
+  const auto failingFactory = pal::MakeActivationFactory(
+      []() -> pal::ObjectPtr { throw pal::HResultError(pal::E_OUTOFMEMORY, L"no dialog today"); });
   const struct {
     const char* what;
     Check check;
@@ -212,6 +249,7 @@ TEST_F(StartupChecksTest, UnreadableSettingsEndTheLicenceCheckBeforeAnythingIsSh
   m.currentPackage.reset();  // no package: no local settings
   Install(m);
   auto check = EnsureLicenseAgreementAcceptedAsync();
-  EXPECT_EQ(testing_support::HrOf([&] { check.GetResults(); }), pal::HRESULT_FROM_WIN32(pal::APPMODEL_ERROR_NO_PACKAGE));
+  EXPECT_EQ(testing_support::HrOf([&] { check.GetResults(); }),
+            pal::HRESULT_FROM_WIN32(pal::APPMODEL_ERROR_NO_PACKAGE));
   EXPECT_EQ(DialogCount(), 0u);
 }

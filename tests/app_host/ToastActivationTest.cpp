@@ -6,9 +6,9 @@
 
 #include "app_host/ToastActivation.h"
 #include "framework/standin/StandIn.h"
+#include "platform/runtime/Text.h"
 #include "support/FrameworkMocks.h"
 #include "support/StandInFramework.h"
-#include "platform/runtime/Text.h"
 #include "support/TempDataRoot.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
@@ -24,7 +24,8 @@ const std::wstring kJ = L"{\"toastIdentifier\":\"t1\",\"toastKind\":7}";
 
 std::wstring Invalid() { return LoggedError(L"HandleToastActivationAsync: Invalid argument"); }
 std::wstring Accepted(const std::wstring& kind, const std::wstring& action, const std::wstring& dict) {
-  return LoggedInfo(L"HandleToastActivationAsync: Kind='" + kind + L"', Action='" + action + L"', Dict='" + dict + L"'");
+  return LoggedInfo(L"HandleToastActivationAsync: Kind='" + kind + L"', Action='" + action + L"', Dict='" + dict +
+                    L"'");
 }
 std::wstring Notified(const std::wstring& kind, const std::wstring& dict) {
   return L"NotificationService.HandleNotificationAsync(kind " + kind + L", \"" + dict + L"\")";
@@ -73,16 +74,18 @@ TEST_F(ToastActivationTest, AcceptedShapesReachTheNotificationServiceAndOthersLo
       {"no identifier", L"action=open&dict={\"toastKind\":7}", {Invalid()}},
       {"no kind", L"action=open&dict={\"toastIdentifier\":1}", {Invalid()}},
       {"extra keys pass unchanged, null identifier counts",
-       L"action=x&dict=" + withExtras, {Accepted(L"3", L"x", withExtras), Notified(L"3", withExtras)}},
+       L"action=x&dict=" + withExtras,
+       {Accepted(L"3", L"x", withExtras), Notified(L"3", withExtras)}},
       {"the first marker wins, even inside the action",
-       L"action=showdict=" + kJ, {Accepted(L"7", L"sho", kJ), Notified(L"7", kJ)}},
+       L"action=showdict=" + kJ,
+       {Accepted(L"7", L"sho", kJ), Notified(L"7", kJ)}},
       {"a later marker stays in the dict", L"action=a&dict=x&dict=" + kJ, {Invalid()}},
-      {"negative kind", L"action=a&dict={\"toastIdentifier\":1,\"toastKind\":-1}",
+      {"negative kind",
+       L"action=a&dict={\"toastIdentifier\":1,\"toastKind\":-1}",
        {Accepted(L"4294967295", L"a", L"{\"toastIdentifier\":1,\"toastKind\":-1}"),
         Notified(L"4294967295", L"{\"toastIdentifier\":1,\"toastKind\":-1}")}},
       {"JSON nested far too deep", L"action=a&dict=" + DeepDict(100000), {Invalid()}},
-      {"a long action", L"action=" + bigAction + L"&dict=" + kJ,
-       {Accepted(L"7", bigAction, kJ), Notified(L"7", kJ)}},
+      {"a long action", L"action=" + bigAction + L"&dict=" + kJ, {Accepted(L"7", bigAction, kJ), Notified(L"7", kJ)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,9 +100,18 @@ TEST(ToastKind, TheNumberIsTruncatedTo64BitsAndItsLow32BitsAreTheKind) {
     double number;
     std::uint32_t kind;
   } cases[] = {
-      {7, 7},           {3.9, 3},           {-0.5, 0},          {-1, 4294967295u},  {-3.9, 4294967293u},
-      {4294967296.0, 0}, {4294967297.0, 1}, {1e19, 0},          {-1e19, 0},         {9223372036854775808.0, 0},
-      {-9223372036854775808.0, 0},          {-9223372036854774784.0, 1024},
+      {7, 7},
+      {3.9, 3},
+      {-0.5, 0},
+      {-1, 4294967295u},
+      {-3.9, 4294967293u},
+      {4294967296.0, 0},
+      {4294967297.0, 1},
+      {1e19, 0},
+      {-1e19, 0},
+      {9223372036854775808.0, 0},
+      {-9223372036854775808.0, 0},
+      {-9223372036854774784.0, 1024},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.number);

@@ -7,9 +7,9 @@
 #include "HostFixture.h"
 #include "app_host/AlertDialogs.h"
 #include "app_host/StartupChecks.h"
-#include "support/FrameworkMocks.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/PropertyValue.h"
+#include "support/FrameworkMocks.h"
 
 using namespace AppCommon;
 using pal::ContentDialogResult;
@@ -64,14 +64,17 @@ TEST_F(WarningDialogTest, EachDialogSetsTitleMessageAndItsButtonsInOrderThenShow
        L"how to install it, then start Korvo again.",
        L"More info", L"Quit"},
       {"older product", Runs(CheckGrellowCompatibilityAsync),
-       [](Machine& m) { m.namedObjects.push_back({kGrellowMutexName, pal::NamedObjectType::Mutex, false}); },
+       [](Machine& m) {
+         m.namedObjects.push_back({kGrellowMutexName, pal::NamedObjectType::Mutex, false});
+       },
        L"Update Grellow to continue",
        L"A version of Grellow is running that cannot run alongside this app. Close Grellow or update it to the latest "
        L"version, then start this app again.",
        L"Quit", nullptr},
       {"OS build", Runs(ShowOsVersionWarningAsync), [](Machine& m) { m.os.build = 22000; },
        L"Update Windows for the best experience",
-       L"Korvo works best on the latest version of Windows 11. Some features may not work as expected until you install "
+       L"Korvo works best on the latest version of Windows 11. Some features may not work as expected until you "
+       L"install "
        L"the latest Windows update.",
        nullptr, L"Continue"},
       {"agent alert", Runs(ShowAgentAlertAsync), [](Machine&) {}, L"Something went wrong",

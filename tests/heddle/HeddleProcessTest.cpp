@@ -72,7 +72,8 @@ class HeddleProcess : public ::testing::Test {
   }
   // Starts heddle without waiting for it.
   std::unique_ptr<ProgramRun> StartHeddle(const std::string& word, const std::string& machine) const {
-    return std::make_unique<ProgramRun>(std::vector<std::string>{KORVO_HEDDLE, word}, Env({{"KORVO_MACHINE", machine}}));
+    return std::make_unique<ProgramRun>(std::vector<std::string>{KORVO_HEDDLE, word},
+                                        Env({{"KORVO_MACHINE", machine}}));
   }
   void Setting(const std::string& name, const std::string& type, const std::string& value) {
     const auto r = RunProgram(KORVO_SETTINGS_TOOL, {"--container", "Restrictions", "write", name, type, value}, Env());
@@ -105,9 +106,9 @@ TEST_F(HeddleProcess, LockWithoutRestrictionsContainerWritesTheDefaults) {
 
 TEST_F(HeddleProcess, CopiesStoredValuesAndOnlyTheirOwnTypes) {
   Setting("restrictExplicit", "Boolean", "true");
-  Setting("restrictTVShows", "String", "true");     // not a Boolean: false
+  Setting("restrictTVShows", "String", "true");  // not a Boolean: false
   Setting("moviesLimit", "UInt32", "4294967295");
-  Setting("tvShowsLimit", "Int32", "400");           // a signed number: 0
+  Setting("tvShowsLimit", "Int32", "400");  // a signed number: 0
   Setting("ratingSystemID", "UInt32", "7");
   ASSERT_EQ(Heddle({"lock"}).exitCode, 0);
   const User expected{.restrictExplicit = true, .moviesLimit = "4294967295", .ratingSystemID = "7"};
@@ -131,8 +132,8 @@ TEST_F(HeddleProcess, ASecondUserAddsAMemberAndLeavesTheFirstUnchanged) {
   ASSERT_EQ(Heddle({"lock"}).exitCode, 0);
   Setting("moviesLimit", "UInt32", "12");
   ASSERT_EQ(Heddle({"unlock"}, Machine(std::string("{\"user\":{\"sid\":\"") + kOtherSid + "\"}}")).exitCode, 0);
-  EXPECT_EQ(ReadText(File()),
-            Utf16("{" + Member(kSid, User{}) + "," + Member(kOtherSid, User{.locked = false, .moviesLimit = "12"}) + "}"));
+  EXPECT_EQ(ReadText(File()), Utf16("{" + Member(kSid, User{}) + "," +
+                                    Member(kOtherSid, User{.locked = false, .moviesLimit = "12"}) + "}"));
 }
 
 TEST_F(HeddleProcess, TheFirstArgumentDecides) {
@@ -142,9 +143,15 @@ TEST_F(HeddleProcess, TheFirstArgumentDecides) {
     bool locked;
   };
   const Case cases[] = {
-      {{"lockX"}, 0, true},          {{"unlockdown", "lock"}, 0, false}, {{"lock", "unlock"}, 0, true},
-      {{"Unlock"}, 1, false},        {{"LOCK"}, 1, false},               {{"loc"}, 1, false},
-      {{""}, 1, false},              {{}, 1, false},                     {{"/lock"}, 1, false},
+      {{"lockX"}, 0, true},
+      {{"unlockdown", "lock"}, 0, false},
+      {{"lock", "unlock"}, 0, true},
+      {{"Unlock"}, 1, false},
+      {{"LOCK"}, 1, false},
+      {{"loc"}, 1, false},
+      {{""}, 1, false},
+      {{}, 1, false},
+      {{"/lock"}, 1, false},
   };
   for (const auto& c : cases) {
     std::error_code ec;
@@ -252,12 +259,32 @@ TEST_F(HeddleProcess, PlantedLinksAndForeignFoldersAreNeverWrittenThrough) {
     std::function<void()> plant;
   };
   const Case cases[] = {
-      {"a link at the file", [&] { fs::create_directories(Folder()); fs::create_symlink(victimFile, File()); }},
-      {"a dangling link at the file", [&] { fs::create_directories(Folder()); fs::create_symlink(elsewhere / "new", File()); }},
-      {"a link at the Zelvin folder", [&] { fs::create_directories(Folder().parent_path()); fs::create_directory_symlink(elsewhere, Folder()); }},
+      {"a link at the file",
+       [&] {
+         fs::create_directories(Folder());
+         fs::create_symlink(victimFile, File());
+       }},
+      {"a dangling link at the file",
+       [&] {
+         fs::create_directories(Folder());
+         fs::create_symlink(elsewhere / "new", File());
+       }},
+      {"a link at the Zelvin folder",
+       [&] {
+         fs::create_directories(Folder().parent_path());
+         fs::create_directory_symlink(elsewhere, Folder());
+       }},
       {"a link at the program-data folder", [&] { fs::create_directory_symlink(elsewhere, Folder().parent_path()); }},
-      {"a Zelvin folder that others can write", [&] { fs::create_directories(Folder()); fs::permissions(Folder(), fs::perms::all); }},
-      {"a Zelvin folder of another user", [&] { fs::create_directories(Folder()); ASSERT_EQ(::chown(Folder().c_str(), kOtherUid, kOtherUid), 0); }},
+      {"a Zelvin folder that others can write",
+       [&] {
+         fs::create_directories(Folder());
+         fs::permissions(Folder(), fs::perms::all);
+       }},
+      {"a Zelvin folder of another user",
+       [&] {
+         fs::create_directories(Folder());
+         ASSERT_EQ(::chown(Folder().c_str(), kOtherUid, kOtherUid), 0);
+       }},
       {"a folder at the file's place", [&] { fs::create_directories(File()); }},
   };
   for (const auto& c : cases) {

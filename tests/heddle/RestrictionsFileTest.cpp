@@ -49,9 +49,12 @@ TEST(RestrictionsFilePath, NamesTheFileOfEachAppAndNoneForOthers) {
     const wchar_t* file;  // null: no path
   };
   const Case cases[] = {
-      {L"ZelvinInc.KorvoWin", L"Korvo.Restrictions"}, {L"ZelvinInc.TovrinWin", L"Tovrin.Restrictions"},
-      {L"ZelvinInc.Pellund", L"Pellund.Restrictions"}, {L"ZelvinInc.korvowin", nullptr},
-      {L"ZelvinInc.PELLUND", nullptr},                 {L"ZelvinInc.Grellow", nullptr},
+      {L"ZelvinInc.KorvoWin", L"Korvo.Restrictions"},
+      {L"ZelvinInc.TovrinWin", L"Tovrin.Restrictions"},
+      {L"ZelvinInc.Pellund", L"Pellund.Restrictions"},
+      {L"ZelvinInc.korvowin", nullptr},
+      {L"ZelvinInc.PELLUND", nullptr},
+      {L"ZelvinInc.Grellow", nullptr},
   };
   for (const auto& c : cases) {
     pal::ScopedMachine machine(WithPackage(c.package));
@@ -86,9 +89,9 @@ TEST(LoadRestrictionsDocument, IsEmptyForAnythingButAnObject) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"an array", Utf16("[1,2]")}, {"a string", Utf16("\"text\"")}, {"cut short", Utf16("{\"a\":")},
-      {"nothing", ""},              {"null", Utf16("null")},
-      {"a byte-order mark after a space", Utf16(" ") + "\xFF\xFE" + Utf16(document)},
+      {"an array", Utf16("[1,2]")},    {"a string", Utf16("\"text\"")},
+      {"cut short", Utf16("{\"a\":")}, {"nothing", ""},
+      {"null", Utf16("null")},         {"a byte-order mark after a space", Utf16(" ") + "\xFF\xFE" + Utf16(document)},
   };
   for (const auto& c : cases) {
     WriteBytes(KorvoFile(root), c.bytes);

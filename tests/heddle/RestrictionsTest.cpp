@@ -4,10 +4,10 @@
 #include <string>
 
 #include "heddle/Restrictions.h"
-#include "platform/runtime/FailureLog.h"
 #include "platform/machine/Machine.h"
-#include "platform/runtime/Text.h"
+#include "platform/runtime/FailureLog.h"
 #include "platform/runtime/PropertyValue.h"
+#include "platform/runtime/Text.h"
 #include "platform/storage/ApplicationData.h"
 #include "support/TempDataRoot.h"
 
@@ -22,7 +22,8 @@ TEST(ReadRestriction, AnswersOnlyValuesOfTheirOwnTypeAndNeverCreatesTheContainer
   EXPECT_EQ(ReadRestrictionUInt32(L"moviesLimit"), 0u);
   EXPECT_FALSE(settings->Containers()->HasKey(L"Restrictions"));
 
-  const auto values = settings->CreateContainer(L"Restrictions", pal::ApplicationDataCreateDisposition::Always)->Values();
+  const auto values =
+      settings->CreateContainer(L"Restrictions", pal::ApplicationDataCreateDisposition::Always)->Values();
   struct Case {
     const wchar_t* what;
     pal::ObjectPtr value;
@@ -64,7 +65,8 @@ TEST(GetCurrentUserSid, IsTheMachinesUserOrEmptyWithTheFailureRecorded) {
 
 TEST(BuildUserRestrictions, SetsTheMembersInTheirOrder) {
   testing_support::TempDataRoot root;
-  const auto values = pal::ApplicationData::Current()->LocalSettings()
+  const auto values = pal::ApplicationData::Current()
+                          ->LocalSettings()
                           ->CreateContainer(L"Restrictions", pal::ApplicationDataCreateDisposition::Always)
                           ->Values();
   values->Insert(L"ratingSystemID", pal::Box(std::uint32_t{3}));

@@ -26,13 +26,15 @@ TEST_F(KorvoTest, ALinkWhoseHandOverTheFinishingUIQueueDropsUnrunEndsTheActivati
   // this item; the deferral's release then lets the queue finish before it reaches it.
   queue->TryEnqueue([&] {
     std::thread([&] {
-      app->OnNewAppInstanceActivated(nullptr, pal::MakeProtocolActivation(std::make_shared<pal::Uri>(L"korvo://title/1")));
+      app->OnNewAppInstanceActivated(nullptr,
+                                     pal::MakeProtocolActivation(std::make_shared<pal::Uri>(L"korvo://title/1")));
     }).join();
     deferral->Complete();
   });
   ui.Shutdown();
   // Run, the rest would have logged that there is no window to bring forward.
   EXPECT_EQ(CallsStartingWith(L"LoggingService.Log"),
-            std::vector<std::wstring>{LoggedInfo(L"OnNewAppInstanceActivated activation args (Protocol): 'korvo://title/1'")});
+            std::vector<std::wstring>{
+                LoggedInfo(L"OnNewAppInstanceActivated activation args (Protocol): 'korvo://title/1'")});
   EXPECT_TRUE(CallsStartingWith(L"MainPage").empty());
 }

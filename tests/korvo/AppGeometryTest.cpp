@@ -28,7 +28,8 @@ TEST_P(AppWindowEndTest, AnAbsentPropertyCountsAsRemovedAndWhatWasTrackedBeforeM
 }
 
 INSTANTIATE_TEST_SUITE_P(RemovalResults, AppWindowEndTest,
-                         ::testing::Values(pal::E_BOUNDS, pal::E_FAIL, pal::HRESULT_FROM_WIN32(pal::ERROR_FILE_NOT_FOUND)));
+                         ::testing::Values(pal::E_BOUNDS, pal::E_FAIL,
+                                           pal::HRESULT_FROM_WIN32(pal::ERROR_FILE_NOT_FOUND)));
 
 TEST_F(AppLaunchTest, AnyOtherRemovalFailureEndsTheHandlerThereAfterTheGeometryWasSaved) {
   ASSERT_NO_FATAL_FAILURE(Launch());

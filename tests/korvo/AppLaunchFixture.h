@@ -51,18 +51,22 @@ class AppLaunchTest : public KorvoTest {
     const pal::ScopedCommandLine scopedCommandLine(std::move(commandLine));
     app_ = ui_.Run([&] { return std::make_shared<App>(activation); });
     ui_.Run([this] { app_->OnLaunched(nullptr); });
-    testing_support::Eventually([] { return CountStartingWith(L"MainPage.NavigateToLinkAsync") != 0; }, std::chrono::seconds(10));
+    testing_support::Eventually([] { return CountStartingWith(L"MainPage.NavigateToLinkAsync") != 0; },
+                                std::chrono::seconds(10));
   }
 
   // A plain launch without arguments, up to its main window.
   void Launch(Vexa::StandIn::FrameworkProfile profile = {}) {
     StartLaunch(pal::MakeLaunchActivation(L"korvo"), L"korvo", std::move(profile));
     ASSERT_EQ(CountStartingWith(L"MainPage.NavigateToLinkAsync(\"\", true)"), 1u);
-    window_ = ui_.Run([] { return std::dynamic_pointer_cast<Vexa::UI::Controls::Window>(pal::Window::OpenWindows().front()); });
+    window_ = ui_.Run(
+        [] { return std::dynamic_pointer_cast<Vexa::UI::Controls::Window>(pal::Window::OpenWindows().front()); });
     ASSERT_NE(window_, nullptr);
   }
 
-  void Activate(pal::WindowActivationState state) { ui_.Run([&] { window_->UserActivate(state); }); }
+  void Activate(pal::WindowActivationState state) {
+    ui_.Run([&] { window_->UserActivate(state); });
+  }
 
   std::shared_ptr<pal::ManualClock> clock_ = std::make_shared<pal::ManualClock>();
   pal::ScopedClock scopedClock_{clock_};

@@ -21,7 +21,6 @@
 #include "framework/ui/Window.h"
 #include "korvo/App.h"
 #include "korvo/LoggingOption.h"
-#include "support/FrameworkMocks.h"
 #include "platform/process/CommandLine.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/Clock.h"
@@ -29,6 +28,7 @@
 #include "platform/runtime/FailureLog.h"
 #include "platform/runtime/Text.h"
 #include "platform/storage/ApplicationData.h"
+#include "support/FrameworkMocks.h"
 #include "support/TestSupport.h"
 
 using Korvo::App;
@@ -38,10 +38,10 @@ namespace app_launch_test {
 struct FirstLaunch {
   const char* name;
   std::function<std::shared_ptr<pal::AppActivationArguments>()> activation;
-  std::wstring commandLine;            // the process's own, which the preference options are read from
-  std::vector<std::wstring> logged;    // every line through the framework's logging, in order
-  std::vector<std::wstring> awaited;   // calls that precede the main page's creation, in this order
-  std::wstring link;                   // what the main page receives, with the flag true
+  std::wstring commandLine;           // the process's own, which the preference options are read from
+  std::vector<std::wstring> logged;   // every line through the framework's logging, in order
+  std::vector<std::wstring> awaited;  // calls that precede the main page's creation, in this order
+  std::wstring link;                  // what the main page receives, with the flag true
 };
 void PrintTo(const FirstLaunch& c, std::ostream* os) { *os << c.name; }
 
@@ -49,48 +49,94 @@ std::vector<FirstLaunch> FirstLaunches() {
   const auto uri = [](const wchar_t* text) { return std::make_shared<pal::Uri>(text); };
   const std::wstring dict = LR"({"toastIdentifier":"t1","toastKind":2})";
   return {
-      {"Protocol", [=] { return pal::MakeProtocolActivation(uri(L"korvo://title/1")); }, L"korvo",
-       {LoggedInfo(L"OnLaunch activation args (Protocol): 'korvo://title/1'")}, {}, L"korvo://title/1"},
-      {"FileOpen", [] { return pal::MakeFileActivation(L"open", {L"/media/a.mkv", L"/media/b c.mp4"}); }, L"korvo",
+      {"Protocol",
+       [=] { return pal::MakeProtocolActivation(uri(L"korvo://title/1")); },
+       L"korvo",
+       {LoggedInfo(L"OnLaunch activation args (Protocol): 'korvo://title/1'")},
+       {},
+       L"korvo://title/1"},
+      {"FileOpen",
+       [] {
+         return pal::MakeFileActivation(L"open", {L"/media/a.mkv", L"/media/b c.mp4"});
+       },
+       L"korvo",
        {LoggedInfo(L"OnLaunch activation args (File->'open'): opening 2 files"),
         LoggedInfo(L"HandleFileOpenActivationAsync: 'file:///media/a.mkv'"),
         LoggedInfo(L"HandleFileOpenActivationAsync: 'file:///media/b%20c.mp4'")},
-       {L"ActionHelper.CreateOpenUrisAction([\"file:///media/a.mkv\", \"file:///media/b%20c.mp4\"])"}, L""},
-      {"FileOfAnotherVerb", [] { return pal::MakeFileActivation(L"edit", {L"/media/a.mkv"}); }, L"korvo",
-       {LoggedError(L"OnLaunch activation args (File->'edit'): Error, not supported!")}, {}, L""},
-      {"FileOpenInAnotherCase", [] { return pal::MakeFileActivation(L"Open", {L"/media/a.mkv"}); }, L"korvo",
-       {LoggedError(L"OnLaunch activation args (File->'Open'): Error, not supported!")}, {}, L""},
+       {L"ActionHelper.CreateOpenUrisAction([\"file:///media/a.mkv\", \"file:///media/b%20c.mp4\"])"},
+       L""},
+      {"FileOfAnotherVerb",
+       [] { return pal::MakeFileActivation(L"edit", {L"/media/a.mkv"}); },
+       L"korvo",
+       {LoggedError(L"OnLaunch activation args (File->'edit'): Error, not supported!")},
+       {},
+       L""},
+      {"FileOpenInAnotherCase",
+       [] { return pal::MakeFileActivation(L"Open", {L"/media/a.mkv"}); },
+       L"korvo",
+       {LoggedError(L"OnLaunch activation args (File->'Open'): Error, not supported!")},
+       {},
+       L""},
       // A toast never reads the command line for options: an empty argument there is never seen.
-      {"Toast", [=] { return pal::MakeToastActivation(L"action=play;dict=" + dict); }, L"korvo \"\"",
+      {"Toast",
+       [=] { return pal::MakeToastActivation(L"action=play;dict=" + dict); },
+       L"korvo \"\"",
        {LoggedInfo(L"OnLaunch activation args (ToastNotification)"),
         LoggedInfo(L"HandleToastActivationAsync: Kind='2', Action='play', Dict='" + dict + L"'")},
-       {L"NotificationService.HandleNotificationAsync(kind 2, "}, L""},
-      {"MalformedToast", [] { return pal::MakeToastActivation(L"garbage"); }, L"korvo \"\"",
-       {LoggedInfo(L"OnLaunch activation args (ToastNotification)"), LoggedError(L"HandleToastActivationAsync: Invalid argument")},
-       {}, L""},
-      {"UnhandledKind", [] { return pal::MakeOtherActivation(static_cast<pal::ExtendedActivationKind>(5)); }, L"korvo",
-       {LoggedError(L"OnLaunch unhandled activation kind (5)")}, {}, L""},
-      {"LaunchWithoutArguments", [] { return pal::MakeLaunchActivation(L"korvo"); }, L"korvo",
-       {LoggedInfo(L"OnLaunch activation args (Launch): ''")}, {}, L""},
-      {"LaunchWithLink", [] { return pal::MakeLaunchActivation(L"korvo korvo://title/2"); }, L"korvo korvo://title/2",
-       {LoggedInfo(L"OnLaunch activation args (Launch): 'korvo://title/2'")}, {}, L"korvo://title/2"},
+       {L"NotificationService.HandleNotificationAsync(kind 2, "},
+       L""},
+      {"MalformedToast",
+       [] { return pal::MakeToastActivation(L"garbage"); },
+       L"korvo \"\"",
+       {LoggedInfo(L"OnLaunch activation args (ToastNotification)"),
+        LoggedError(L"HandleToastActivationAsync: Invalid argument")},
+       {},
+       L""},
+      {"UnhandledKind",
+       [] { return pal::MakeOtherActivation(static_cast<pal::ExtendedActivationKind>(5)); },
+       L"korvo",
+       {LoggedError(L"OnLaunch unhandled activation kind (5)")},
+       {},
+       L""},
+      {"LaunchWithoutArguments",
+       [] { return pal::MakeLaunchActivation(L"korvo"); },
+       L"korvo",
+       {LoggedInfo(L"OnLaunch activation args (Launch): ''")},
+       {},
+       L""},
+      {"LaunchWithLink",
+       [] { return pal::MakeLaunchActivation(L"korvo korvo://title/2"); },
+       L"korvo korvo://title/2",
+       {LoggedInfo(L"OnLaunch activation args (Launch): 'korvo://title/2'")},
+       {},
+       L"korvo://title/2"},
       // A recognised option takes the place of a link, also of one that follows it; it is applied before
       // the framework's modules start.
-      {"LaunchWithRecognisedOption", [] { return pal::MakeLaunchActivation(L"korvo -logging json:disable korvo://title/3"); },
-       L"korvo -logging json:disable korvo://title/3", {},
-       {L"TVLoggingManager.SetVerboseJsonLoggingEnabled(false)", L"TVServices.Initialize()"}, L""},
+      {"LaunchWithRecognisedOption",
+       [] { return pal::MakeLaunchActivation(L"korvo -logging json:disable korvo://title/3"); },
+       L"korvo -logging json:disable korvo://title/3",
+       {},
+       {L"TVLoggingManager.SetVerboseJsonLoggingEnabled(false)", L"TVServices.Initialize()"},
+       L""},
       // The parser's error carries no code; the link is then read as if there were no option.
-      {"LaunchWithAnEmptyArgument", [] { return pal::MakeLaunchActivation(L"korvo \"\" korvo://title/4"); },
+      {"LaunchWithAnEmptyArgument",
+       [] { return pal::MakeLaunchActivation(L"korvo \"\" korvo://title/4"); },
        L"korvo \"\" korvo://title/4",
-       {LoggedError(L"ParseCommandLineForPrefs -- Exception"), LoggedInfo(L"OnLaunch activation args (Launch): 'korvo://title/4'")},
-       {}, L"korvo://title/4"},
+       {LoggedError(L"ParseCommandLineForPrefs -- Exception"),
+        LoggedInfo(L"OnLaunch activation args (Launch): 'korvo://title/4'")},
+       {},
+       L"korvo://title/4"},
       // An opened file whose path makes no URI is the opener's fault: logged, and the window opens.
-      {"FileWithAPathThatMakesNoUri", [] { return pal::MakeFileActivation(L"open", {L"/media/a.mkv", L"relative.mkv"}); },
+      {"FileWithAPathThatMakesNoUri",
+       [] {
+         return pal::MakeFileActivation(L"open", {L"/media/a.mkv", L"relative.mkv"});
+       },
        L"korvo",
        {LoggedInfo(L"OnLaunch activation args (File->'open'): opening 2 files"),
         LoggedInfo(L"HandleFileOpenActivationAsync: 'file:///media/a.mkv'"),
         LoggedError(L"OnLaunched -- Exception -2147024809: not an absolute file path")},
-       {}, L""},
+       {},
+       L""},
   };
 }
 
@@ -123,7 +169,8 @@ TEST_F(AppLaunchTest, AFailingLoggingManagerCallIsLoggedWithItsCodeAndTheOptions
       .WillOnce(testing::Throw(pal::HResultError(pal::E_ACCESSDENIED, L"the log folder is read-only")));
   auto statics = std::make_shared<testing::NiceMock<mocks::MockTVLoggingManagerStatics>>();
   ON_CALL(*statics, GetLoggingManager()).WillByDefault(testing::Return(manager));
-  const pal::ScopedActivationFactory loggingManagerClass(Vexa::Services::TVLogging::TVLoggingManager::ClassName, statics);
+  const pal::ScopedActivationFactory loggingManagerClass(Vexa::Services::TVLogging::TVLoggingManager::ClassName,
+                                                         statics);
 
   const std::wstring line = L"korvo -SetPrefBool A 1 -logging json:disable -SetPrefBool B 1";
   StartLaunch(pal::MakeLaunchActivation(line), line);
@@ -150,11 +197,13 @@ TEST_F(AppLaunchTest, AFailingPlatformOrFrameworkCallInTheFirstActivationEndsThe
         StartLaunch(pal::MakeProtocolActivation(nullptr), L"korvo");
         testing_support::Eventually([] { return false; }, bound);
       },
-      testing::ExitedWithCode(pal::E_POINTER & 0xFF), "korvo: fail-fast 0x80004003: the protocol activation carries no URI");
+      testing::ExitedWithCode(pal::E_POINTER & 0xFF),
+      "korvo: fail-fast 0x80004003: the protocol activation carries no URI");
   EXPECT_EXIT(
       {
         auto helper = std::make_shared<testing::NiceMock<mocks::MockActionHelperStatics>>();
-        ON_CALL(*helper, CreateOpenUrisAction).WillByDefault(testing::Throw(pal::HResultError(pal::E_OUTOFMEMORY, L"no action")));
+        ON_CALL(*helper, CreateOpenUrisAction)
+            .WillByDefault(testing::Throw(pal::HResultError(pal::E_OUTOFMEMORY, L"no action")));
         const pal::ScopedActivationFactory helperClass(Vexa::Services::CommonModels::ActionHelper::ClassName, helper);
         StartLaunch(pal::MakeFileActivation(L"open", {L"/media/a.mkv"}), L"korvo");
         testing_support::Eventually([] { return false; }, bound);

@@ -15,11 +15,11 @@
 #include "framework/services/AppContext.h"
 #include "framework/services/Player.h"
 #include "korvo/App.h"
-#include "support/FrameworkMocks.h"
-#include "support/StandInFramework.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FailureLog.h"
+#include "support/FrameworkMocks.h"
+#include "support/StandInFramework.h"
 #include "support/TestSupport.h"
 
 using Korvo::App;
@@ -73,8 +73,9 @@ TEST_F(AppShutdownTest, NothingPlayingStopsThePlayerThenTheServicesInOrder) {
   Start({});
   ASSERT_TRUE(Done());
   EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);
-  EXPECT_TRUE(CalledInOrder({L"Player.GetNowPlayingItem(): null", L"Player.StopPlaybackAsync()", L"ServiceProvider.StopAsync()",
-                       L"ServiceProvider: services stopped", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
+  EXPECT_TRUE(CalledInOrder({L"Player.GetNowPlayingItem(): null", L"Player.StopPlaybackAsync()",
+                             L"ServiceProvider.StopAsync()", L"ServiceProvider: services stopped",
+                             L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
   EXPECT_EQ(CountOf(L"Player.StopPlaybackAsync()"), 1u);
   EXPECT_EQ(CountStartingWith(L"Player.PropertyChanged"), 0u) << "no wait for a change when nothing plays";
 }
@@ -98,9 +99,10 @@ TEST_F(AppShutdownTest, SomethingPlayingGetsUpTo3000MsAfterItsStopToReportTheCha
     }
     ASSERT_TRUE(Done());
     EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);
-    EXPECT_TRUE(CalledInOrder({L"Player.GetNowPlayingItem(): an item", L"Player.PropertyChanged: subscribed (1)",
-                         L"Player.StopPlaybackAsync()", L"Player.PropertyChanged: removed (1)",
-                         L"ServiceProvider.StopAsync()", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
+    EXPECT_TRUE(
+        CalledInOrder({L"Player.GetNowPlayingItem(): an item", L"Player.PropertyChanged: subscribed (1)",
+                       L"Player.StopPlaybackAsync()", L"Player.PropertyChanged: removed (1)",
+                       L"ServiceProvider.StopAsync()", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
   }
 }
 
@@ -145,7 +147,8 @@ TEST_F(AppShutdownTest, AFailedPlayerStopIsRecordedAtItsPlaceAndTheServicesStill
     EXPECT_EQ(failures[0].hr, pal::E_ABORT);
     EXPECT_EQ(failures[0].file, "App.xaml");
     EXPECT_EQ(failures[0].line, 785u);
-    EXPECT_TRUE(CalledInOrder({L"ServiceProvider.StopAsync()", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
+    EXPECT_TRUE(
+        CalledInOrder({L"ServiceProvider.StopAsync()", L"ServiceProvider.Teardown()", L"AppContext.Uninitialize()"}));
     EXPECT_EQ(Called(L"Player.PropertyChanged: removed (1)"), playing) << "the subscription goes on the way out";
   }
 }
@@ -218,10 +221,12 @@ TEST_F(AppShutdownTest, OnlyAPlayingPlayerIsStoppedOffTheUIThreadAndTheServicesS
     pal::ScopedActivationFactory contextClass(Vexa::Services::AppContext::ClassName, contextStatics);
 
     Start({});
-    ASSERT_TRUE(testing_support::Eventually([&] {
-      std::lock_guard lock(mutex);
-      return threads.contains("StopAsync");
-    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testing_support::Eventually(
+        [&] {
+          std::lock_guard lock(mutex);
+          return threads.contains("StopAsync");
+        },
+        std::chrono::seconds(10)));
     stopped.Complete();
     ASSERT_TRUE(Done());
     EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);

@@ -11,12 +11,12 @@
 #include "app_host/LocalSettings.h"
 #include "framework/ui/XamlMetaDataProviders.h"
 #include "korvo/App.h"
-#include "support/FrameworkMocks.h"
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/process/CommandLine.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/PropertyValue.h"
 #include "platform/runtime/Text.h"
 #include "platform/ui/ResourceDictionary.h"
+#include "support/FrameworkMocks.h"
 
 using namespace pal;
 using Korvo::App;
@@ -46,11 +46,12 @@ TEST_F(KorvoTest, TheConstructorStoresTheSwitchBeforeTheContainerExistsAndHandsI
   std::vector<std::string> journal;
 
   auto container = std::make_shared<NiceMock<mocks::MockServiceProvider>>();
-  ScopedActivationFactory containerClass(Vexa::Services::ServiceProvider::ClassName, MakeActivationFactory([&] {
-    journal.push_back(std::string("container made, switch stored: ") +
-                      (AppCommon::GetBoolSetting(L"RunningUnderAutomation") ? "true" : "false"));
-    return ObjectPtr(container);
-  }));
+  ScopedActivationFactory containerClass(
+      Vexa::Services::ServiceProvider::ClassName, MakeActivationFactory([&] {
+        journal.push_back(std::string("container made, switch stored: ") +
+                          (AppCommon::GetBoolSetting(L"RunningUnderAutomation") ? "true" : "false"));
+        return ObjectPtr(container);
+      }));
   struct BrokerStatics : mocks::MockUIBrokerStatics {
     std::vector<std::string>* journal = nullptr;
     ObjectPtr ActivateInstance() override {
@@ -60,8 +61,9 @@ TEST_F(KorvoTest, TheConstructorStoresTheSwitchBeforeTheContainerExistsAndHandsI
   };
   auto broker = std::make_shared<BrokerStatics>();
   broker->journal = &journal;
-  EXPECT_CALL(*broker, SetServiceProvider(std::shared_ptr<Vexa::Services::ServiceProvider>(container)))
-      .WillOnce([&] { journal.push_back("broker given the container"); });
+  EXPECT_CALL(*broker, SetServiceProvider(std::shared_ptr<Vexa::Services::ServiceProvider>(container))).WillOnce([&] {
+    journal.push_back("broker given the container");
+  });
   ScopedActivationFactory brokerClass(Vexa::UI::Views::UIBroker::ClassName, broker);
   auto localization = std::make_shared<mocks::MockLocalizationServiceStatics>();
   EXPECT_CALL(*localization, Initialize()).WillOnce([&] { journal.push_back("localization initialised"); });
@@ -133,8 +135,10 @@ TEST_F(KorvoTest, TypesComeFromTheOwnProviderThenTheControlsLibraryElseNull) {
     SCOPED_TRACE(ToUtf8(c.name));
     // The controls library is asked only when the program's own provider knows nothing.
     const int asked = c.byControlsLibrary || c.baseType == nullptr ? 1 : 0;
-    EXPECT_CALL(*controls.provider, GetXamlType(testing::Matcher<std::wstring_view>(std::wstring_view(c.name)))).Times(asked);
-    EXPECT_CALL(*controls.provider, GetXamlType(testing::Matcher<const TypeName&>(testing::Field(&TypeName::Name, c.name))))
+    EXPECT_CALL(*controls.provider, GetXamlType(testing::Matcher<std::wstring_view>(std::wstring_view(c.name))))
+        .Times(asked);
+    EXPECT_CALL(*controls.provider,
+                GetXamlType(testing::Matcher<const TypeName&>(testing::Field(&TypeName::Name, c.name))))
         .Times(asked);
     const auto byName = app->GetXamlType(std::wstring_view(c.name));
     const auto byTypeName = app->GetXamlType(TypeName{c.name, TypeKind::Custom});
@@ -182,8 +186,9 @@ TEST_F(KorvoTest, AddThemeResourcesAppendsTheThreeDictionariesAfterTheMarkupsInO
 TEST_F(KorvoTest, AddThemeResourcesFailsWhenTheControlsLibraryGivesNoDictionary) {
   MockControls controls;
   auto app = std::make_shared<App>(PlainLaunch());
-  auto notADictionary = std::make_shared<XamlType>(L"Korvo.Controls.TVCommonResources", L"",
-                                                   [] { return ObjectPtr(std::make_shared<ResourceDictionaryCollection>()); });
+  auto notADictionary = std::make_shared<XamlType>(L"Korvo.Controls.TVCommonResources", L"", [] {
+    return ObjectPtr(std::make_shared<ResourceDictionaryCollection>());
+  });
   EXPECT_CALL(*controls.provider, GetXamlType(testing::Matcher<std::wstring_view>(L"Korvo.Controls.TVCommonResources")))
       .WillOnce(Return(nullptr))
       .WillOnce(Return(notADictionary));
@@ -246,12 +251,14 @@ struct FrameworkProvider : Journaled<mocks::MockXamlMetadataProvider> {
     ON_CALL(*this, GetXamlType(testing::An<const TypeName&>())).WillByDefault([real](const TypeName& t) {
       return real->GetXamlType(t);
     });
-    ON_CALL(*this, GetXamlType(testing::An<std::wstring_view>())).WillByDefault([this, real, &asked](std::wstring_view n) {
-      if (n != kAnyType) return real->GetXamlType(n);
-      asked.push_back(name_);
-      return knowsAnyType ? std::shared_ptr<IXamlType>(std::make_shared<XamlType>(std::wstring(n), FromUtf8(name_), nullptr))
-                          : nullptr;
-    });
+    ON_CALL(*this, GetXamlType(testing::An<std::wstring_view>()))
+        .WillByDefault([this, real, &asked](std::wstring_view n) {
+          if (n != kAnyType) return real->GetXamlType(n);
+          asked.push_back(name_);
+          return knowsAnyType
+                     ? std::shared_ptr<IXamlType>(std::make_shared<XamlType>(std::wstring(n), FromUtf8(name_), nullptr))
+                     : nullptr;
+        });
   }
   bool knowsAnyType = true;
 };
@@ -311,9 +318,10 @@ TEST_F(KorvoTest, TypesFallBackFromTheProgramToThePlatformTheFrameworksControlsI
 
 TEST_F(KorvoTest, DestructionReleasesTheControlsProviderThenTheContainerThenTheProgramsProvider) {
   std::vector<std::string> journal, asked;
-  ScopedActivationFactory containerClass(Vexa::Services::ServiceProvider::ClassName, MakeActivationFactory([&] {
-    return ObjectPtr(std::make_shared<app_test::Journaled<mocks::MockServiceProvider>>(journal, "container"));
-  }));
+  ScopedActivationFactory containerClass(
+      Vexa::Services::ServiceProvider::ClassName, MakeActivationFactory([&] {
+        return ObjectPtr(std::make_shared<app_test::Journaled<mocks::MockServiceProvider>>(journal, "container"));
+      }));
   // A broker that keeps nothing, so that the application holds the container's last reference.
   struct Broker : NiceMock<mocks::MockUIBrokerStatics> {
     ObjectPtr ActivateInstance() override { return std::make_shared<NiceMock<mocks::MockUIBroker>>(); }

@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "support/KorvoProcessFixture.h"
 #include "platform/instance/AppInstance.h"
+#include "support/KorvoProcessFixture.h"
 #include "support/TestSupport.h"
 
-using testing_support::KorvoProcessTest;
 using testing_support::kKey;
+using testing_support::KorvoProcessTest;
 using testing_support::kOwnerLine;
 
 TEST_F(KorvoProcessTest, ALaunchDuringShutdownStartsAsTheNextOwnerWithItsActivation) {
@@ -68,7 +68,7 @@ TEST_F(KorvoProcessTest, OfTwoLaunchesDuringShutdownOneStartsAndTheOtherHandsIts
   owner->Signal(SIGTERM);
   ASSERT_TRUE(owner->WaitForErr("ServiceProvider.StopAsync()")) << owner->Err();
   std::unique_ptr<testing_support::ProgramRun> later[] = {Activate({"--protocol", "korvo://later/0"}),
-                                                        Activate({"--protocol", "korvo://later/1"})};
+                                                          Activate({"--protocol", "korvo://later/1"})};
   ASSERT_TRUE(owner->WaitForErrTimes("AppInstance: answered an activation with 0x8007045B", 2)) << owner->Err();
   ::kill(owner->Pid(), SIGKILL);
   EXPECT_EQ(owner->Wait(), 128 + SIGKILL);

@@ -12,10 +12,10 @@
 #include "framework/standin/StandIn.h"
 #include "korvo/RuntimeClasses.h"
 #include "korvo/VideoPlaybackClient.h"
+#include "platform/async/ThreadPool.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "support/FrameworkMocks.h"
 #include "support/StandInFramework.h"
-#include "platform/runtime/ActivationFactory.h"
-#include "platform/async/ThreadPool.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -45,7 +45,10 @@ struct Landings {
   std::thread::id ui, caller;
   void Note(std::vector<Where>& list) {
     const auto here = std::this_thread::get_id();
-    const Where where = here == ui ? Where::UI : ThreadPool::IsPoolThread() ? Where::Pool : here == caller ? Where::Caller : Where::None;
+    const Where where = here == ui                   ? Where::UI
+                        : ThreadPool::IsPoolThread() ? Where::Pool
+                        : here == caller             ? Where::Caller
+                                                     : Where::None;
     std::lock_guard lock(mutex);
     list.push_back(where);
   }
@@ -89,7 +92,9 @@ class TabContent : public testing::Test {
       return MakeCompletedOperation(std::wstring(L"fresh text"));
     });
     ON_CALL(*parserFactory_, CreateParser(_)).WillByDefault(Return(parser_));
-    ON_CALL(*parser_, Parse(_)).WillByDefault([](const std::wstring& text) { return ObjectPtr(std::make_shared<TextContent>(text)); });
+    ON_CALL(*parser_, Parse(_)).WillByDefault([](const std::wstring& text) {
+      return ObjectPtr(std::make_shared<TextContent>(text));
+    });
     ON_CALL(*item_, CachedContent()).WillByDefault(Return(current_));
     ON_CALL(*item_, MarkRefreshed()).WillByDefault([this] { landings_.Note(landings_.marked); });
     ON_CALL(*provider_, GetCacheItem(_)).WillByDefault(Return(item_));
@@ -124,7 +129,8 @@ class TabContent : public testing::Test {
   std::shared_ptr<NiceMock<mocks::MockParserFactoryStatics>> parserFactory_ =
       std::make_shared<NiceMock<mocks::MockParserFactoryStatics>>();
   std::shared_ptr<NiceMock<mocks::MockParser>> parser_ = std::make_shared<NiceMock<mocks::MockParser>>();
-  std::shared_ptr<NiceMock<mocks::MockPatcherStatics>> patcher_ = std::make_shared<NiceMock<mocks::MockPatcherStatics>>();
+  std::shared_ptr<NiceMock<mocks::MockPatcherStatics>> patcher_ =
+      std::make_shared<NiceMock<mocks::MockPatcherStatics>>();
   std::optional<ScopedActivationFactory> parserClass_, patcherClass_;
   std::shared_ptr<NiceMock<mocks::MockDynamicPlayerTabsCacheProvider>> provider_ =
       std::make_shared<NiceMock<mocks::MockDynamicPlayerTabsCacheProvider>>();
@@ -182,16 +188,25 @@ TEST_F(TabContent, AMissThatFailsCompletesWithTheErrorAndStoresNothing) {
     HRESULT expected;
   };
   const Case cases[] = {
-      {"fetch fails", [](TabContent& t) {
+      {"fetch fails",
+       [](TabContent& t) {
          ON_CALL(*t.dataSource_, FetchAsync(_, _)).WillByDefault(Return(FailedOperation<std::wstring>(E_ACCESSDENIED)));
-       }, E_ACCESSDENIED},
-      {"parser rejects", [](TabContent& t) {
+       },
+       E_ACCESSDENIED},
+      {"parser rejects",
+       [](TabContent& t) {
          ON_CALL(*t.parser_, Parse(_)).WillByDefault([](auto&) -> ObjectPtr { throw HResultError(E_INVALIDARG); });
-       }, E_INVALIDARG},
-      {"no parser", [](TabContent& t) { ON_CALL(*t.parserFactory_, CreateParser(_)).WillByDefault(Return(nullptr)); }, E_POINTER},
-      {"storing fails", [](TabContent& t) {
-         ON_CALL(*t.provider_, StoreContent(_, _)).WillByDefault([](auto&, auto) { throw HResultError(E_OUTOFMEMORY); });
-       }, E_OUTOFMEMORY},
+       },
+       E_INVALIDARG},
+      {"no parser", [](TabContent& t) { ON_CALL(*t.parserFactory_, CreateParser(_)).WillByDefault(Return(nullptr)); },
+       E_POINTER},
+      {"storing fails",
+       [](TabContent& t) {
+         ON_CALL(*t.provider_, StoreContent(_, _)).WillByDefault([](auto&, auto) {
+           throw HResultError(E_OUTOFMEMORY);
+         });
+       },
+       E_OUTOFMEMORY},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,23 +244,39 @@ TEST_F(TabContent, AStaleItemIsRefreshedInPlaceAndMarkedOnceWhereTheRefreshEnded
     Where marked;
   };
   const Case cases[] = {
-      {"fetch fails", [](TabContent& t) { ON_CALL(*t.dataSource_, FetchAsync(_, _)).WillByDefault(Return(FailedOperation<std::wstring>(E_FAIL))); }, {},
+      {"fetch fails",
+       [](TabContent& t) {
+         ON_CALL(*t.dataSource_, FetchAsync(_, _)).WillByDefault(Return(FailedOperation<std::wstring>(E_FAIL)));
+       },
+       {},
        Where::Caller},
-      {"parser rejects", [](TabContent& t) {
+      {"parser rejects",
+       [](TabContent& t) {
          ON_CALL(*t.parser_, Parse(_)).WillByDefault([](auto&) -> ObjectPtr { throw HResultError(E_INVALIDARG); });
-       }, {}, Where::Caller},
+       },
+       {},
+       Where::Caller},
       {"null patch", [](TabContent& t) { t.GivePatch(nullptr); }, {}, Where::Pool},
       {"empty patch", [](TabContent& t) { t.GivePatch(t.MakePatch(true)); }, {}, Where::Pool},
       {"patch", [](TabContent& t) { t.GivePatch(t.MakePatch(false)); }, {Where::UI}, Where::UI},
-      {"patch fails to apply", [](TabContent& t) { t.GivePatch(t.MakePatch(false, true)); }, {Where::UI}, Where::CallerContext},
-      {"patcher fails", [](TabContent& t) {
+      {"patch fails to apply",
+       [](TabContent& t) { t.GivePatch(t.MakePatch(false, true)); },
+       {Where::UI},
+       Where::CallerContext},
+      {"patcher fails",
+       [](TabContent& t) {
          ON_CALL(*t.patcher_, CreatePatchAsync(_, _, _))
              .WillByDefault(Return(FailedOperation<std::shared_ptr<VM::IPatch>>(E_OUTOFMEMORY)));
-       }, {}, Where::CallerContext},
-      {"UI thread refuses", [](TabContent& t) {
+       },
+       {},
+       Where::CallerContext},
+      {"UI thread refuses",
+       [](TabContent& t) {
          t.GivePatch(t.MakePatch(false));
          t.ui_.Shutdown();
-       }, {}, Where::CallerContext},
+       },
+       {},
+       Where::CallerContext},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,7 +27,9 @@ class KorvoStart : public ::testing::Test {
     env.merge(testing_support::DataRootEnvironment(dir_.Path()));
     return env;
   }
-  ProgramResult Run(const std::string& machineFile) { return RunProgram(KORVO_PROGRAM, {}, Env({{"KORVO_MACHINE", machineFile}})); }
+  ProgramResult Run(const std::string& machineFile) {
+    return RunProgram(KORVO_PROGRAM, {}, Env({{"KORVO_MACHINE", machineFile}}));
+  }
 
   TempDir dir_;
 };
@@ -44,7 +46,8 @@ TEST_F(KorvoStart, TheMainWindowIsTitledFromThePackagesResourcesAndTheOwnerEndsW
       {dir_.Write("m.json", R"({"resourcesFile": "r.json"})").string(), "window 1 \"Korvo Nightly\": activated"},
   };
   for (const auto& c : cases) {
-    testing_support::ProgramRun owner({KORVO_PROGRAM}, Env({{"KORVO_MACHINE", c.profile}, {"KORVO_DIALOG_ANSWER", "primary"}}));
+    testing_support::ProgramRun owner({KORVO_PROGRAM},
+                                      Env({{"KORVO_MACHINE", c.profile}, {"KORVO_DIALOG_ANSWER", "primary"}}));
     EXPECT_TRUE(owner.WaitForErr(c.line)) << owner.Out() << owner.Err();
     owner.Signal(SIGTERM);
     EXPECT_EQ(owner.Wait(), 0) << owner.Err();
@@ -53,7 +56,8 @@ TEST_F(KorvoStart, TheMainWindowIsTitledFromThePackagesResourcesAndTheOwnerEndsW
 
 TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEndsWithZeroOnSigterm) {
   const auto profile = dir_.Write("m.json", R"({"framework": {"trace": true}})").string();
-  const auto settings = dir_.Path() / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "Settings" / "settings.json";
+  const auto settings =
+      dir_.Path() / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "Settings" / "settings.json";
   // The second start has no switch and overwrites the first one's true.
   for (const bool automation : {true, false}) {
     SCOPED_TRACE(automation ? "with the switch" : "without the switch");
@@ -61,7 +65,8 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
     if (automation) argv.push_back("/runningUnderAutomation");
     testing_support::ProgramRun owner(argv, Env({{"KORVO_MACHINE", profile}, {"KORVO_DIALOG_ANSWER", "primary"}}));
     ASSERT_TRUE(owner.WaitForErr("window 1 \"Korvo\": activated")) << owner.Out() << owner.Err();
-    ASSERT_TRUE(owner.WaitForErr("MainPage.NavigateToLinkAsync(\"\", true)\n")) << owner.Err();  // the streams are read apart
+    ASSERT_TRUE(owner.WaitForErr("MainPage.NavigateToLinkAsync(\"\", true)\n"))
+        << owner.Err();  // the streams are read apart
     // The application object was made before the launch ran, handing the container over first; the
     // launch then went through its steps in order.
     const std::string err = owner.Err();
@@ -74,9 +79,9 @@ TEST_F(KorvoStart, TheOwnerConstructsTheApplicationStoresTheAutomationFlagAndEnd
               0u)
         << err;
     ASSERT_TRUE(testing_support::InOrder(
-        err, {"AppContext.Initialize()", "ServiceProvider.RegisterFactory(0, factory)",
-              "TVServices.Initialize()", "TVModels.Initialize()", "TVControls.Initialize()", "Korvo.Controls.Module.Startup()",
-              "UIBroker.Start()", "ServiceProvider.StartAsync()", "ServiceBridge.SetHostContext(host context)",
+        err, {"AppContext.Initialize()", "ServiceProvider.RegisterFactory(0, factory)", "TVServices.Initialize()",
+              "TVModels.Initialize()", "TVControls.Initialize()", "Korvo.Controls.Module.Startup()", "UIBroker.Start()",
+              "ServiceProvider.StartAsync()", "ServiceBridge.SetHostContext(host context)",
               "ServiceBridge.RegisterVideoPlaybackClient(client)", "OnLaunch activation args (Launch): ''",
               "MainPageViewModel.CreateAsync(container) -> view model", "MainPage.SetViewModel(view model)",
               "Window 1.SetMinimumSize(890, 420)", "EventBus.RaiseUserActivity", "Window 1.SetSecondWindowFlag(false)",
@@ -106,7 +111,8 @@ TEST_F(KorvoStart, ABadProfileOrResourceFileStopsWithOneLine) {
       {"deep resource tree", R"({"resourcesFile": "r.json"})", deepTree.c_str(),
        "r.json: at line 1, column 522: expected objects and arrays nested at most 100 deep"},
       {"wrapped number in framework section", R"({"framework": {"services": {"startDelayMs": 18446744073709551615}}})",
-       nullptr, "m.json: at /framework/services/startDelayMs: expected a 32-bit integer, found number 18446744073709551615"},
+       nullptr,
+       "m.json: at /framework/services/startDelayMs: expected a 32-bit integer, found number 18446744073709551615"},
       {"malformed profile", "{\"os\": ", nullptr, "m.json: at line 1, column 8: expected well-formed JSON"},
       {"wrong type in profile", R"({"os": {"build": "22631"}})", nullptr,
        "m.json: at /os/build: expected an unsigned 32-bit number, found string \"22631\""},
@@ -139,8 +145,9 @@ TEST_F(KorvoStart, SettingsThatCannotBeOpenedEndTheStartWithOneLineNamingTheCaus
   dir_.Write("data/Packages/ZelvinInc.KorvoWin_h3r5tz0kq7vsc", "not a folder");
   const auto result = RunProgram(KORVO_PROGRAM, {}, Env());
   EXPECT_TRUE(testing_support::EndedWithOneLine(result, 5));  // E_FAIL's low byte
-  EXPECT_TRUE(result.err.starts_with("korvo: fail-fast 0x80004005: the application's initialization callback failed: "
-                                     "local settings: cannot create the folder "))
+  EXPECT_TRUE(
+      result.err.starts_with("korvo: fail-fast 0x80004005: the application's initialization callback failed: "
+                             "local settings: cannot create the folder "))
       << result.err;
   EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << result.err;
 }

@@ -77,7 +77,8 @@ TEST_F(LoggingOptionTest, EachAcceptedArgumentTakesOneWordAndOnlyTheDisablingFor
     SCOPED_TRACE(testing::Message() << "form " << pal::ToUtf8(enabling));
     Run(true, {L"-logging", enabling}, {});
   }
-  Run(true, {L"-logging", L"json:disable", L"-SetPrefBool", L"A", L"1"}, {Manager(L"SetVerboseJsonLoggingEnabled(false)")});
+  Run(true, {L"-logging", L"json:disable", L"-SetPrefBool", L"A", L"1"},
+      {Manager(L"SetVerboseJsonLoggingEnabled(false)")});
   EXPECT_TRUE(pal::Unbox<bool>(pal::ApplicationData::Current()->LocalSettings()->Values()->Lookup(L"A")));
 }
 

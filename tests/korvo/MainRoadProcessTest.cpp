@@ -105,7 +105,8 @@ TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModul
       {"no Media Feature Pack", noMediaFeaturePack, "Media Feature Pack required", "WebView2 Runtime required"},
       {"neither: the first check ends the launch", neither, "WebView2 Runtime required", "Media Feature Pack required"},
   };
-  const auto jumpListFile = dir_.Path() / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "JumpList" / "jumplist.json";
+  const auto jumpListFile =
+      dir_.Path() / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "JumpList" / "jumplist.json";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(jumpListFile);
@@ -130,9 +131,10 @@ TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModul
 
 TEST_F(MainRoad, TheWindowOpensAtTheFirstRunSizeFollowsMovesAndOpensWhereItWasLeft) {
   // First run: the machine's window of 1280 x 800 is within the layout values and stays as it is.
-  auto first = Korvo(Profile("first", {{"ui", {{"dialogAnswers", kAccept},
-                                                {"windowHeight", 800},
-                                                {"steps", {"move 100 50", "resize 1500 900", "close"}}}}}));
+  auto first = Korvo(Profile(
+      "first",
+      {{"ui",
+        {{"dialogAnswers", kAccept}, {"windowHeight", 800}, {"steps", {"move 100 50", "resize 1500 900", "close"}}}}}));
   EXPECT_EQ(first->Wait(), 0) << first->Err();
   EXPECT_TRUE(Has(first->Err(), "window 1 \"Korvo\": shown at")) << first->Err();
   EXPECT_TRUE(Has(first->Err(), "MainPage.NavigateToLinkAsync(\"\", true)")) << first->Err();
@@ -171,25 +173,32 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
   } cases[] = {
       // An option, not a link: were it missed, its second word would be navigated to, before the next link.
       {{"-SetPrefBool", "Foo", "1"}, {}, {"OnNewAppInstanceActivated activation args (Launch):"}},
-      {{"korvo://title/1"}, {},
+      {{"korvo://title/1"},
+       {},
        {"OnNewAppInstanceActivated deep link (Launch): 'korvo://title/1'",
         "MainPage.NavigateToLinkAsync(\"korvo://title/1\", false)"}},
       // The parser's error on an empty argument carries no code.
       {{""}, {}, {"error OnNewAppInstanceActivated -- Exception\n"}},
       {{"/url", "korvo://title/2"}, {}, {"MainPage.NavigateToLinkAsync(\"korvo://title/2\", false)"}},
-      {{}, {"--protocol", "korvo://title/3"},
+      {{},
+       {"--protocol", "korvo://title/3"},
        {"OnNewAppInstanceActivated activation args (Protocol): 'korvo://title/3'",
         "MainPage.NavigateToLinkAsync(\"korvo://title/3\", false)"}},
-      {{}, {"--file", "open", "/media/a.mkv"},
+      {{},
+       {"--file", "open", "/media/a.mkv"},
        {"OnNewAppInstanceActivated activation args (File->'open'): opening 1 files", "UIBroker.DispatchAction: open"}},
-      {{}, {"--file", "Open", "/media/a.mkv"},
+      {{},
+       {"--file", "Open", "/media/a.mkv"},
        {"OnNewAppInstanceActivated activation args (File->'Open'): Error, not supported!"}},
-      {{}, {"--toast", R"(action=play;dict={"toastIdentifier":"t1","toastKind":2})"},
-       {"OnNewAppInstanceActivated activation args (ToastNotification)", "NotificationService.HandleNotificationAsync(kind 2, "}},
+      {{},
+       {"--toast", R"(action=play;dict={"toastIdentifier":"t1","toastKind":2})"},
+       {"OnNewAppInstanceActivated activation args (ToastNotification)",
+        "NotificationService.HandleNotificationAsync(kind 2, "}},
       {{}, {"--toast", "garbage"}, {"HandleToastActivationAsync: Invalid argument"}},
       {{}, {"--kind", "5"}, {"OnNewAppInstanceActivated unhandled activation kind (5)"}},
       // Outside text reaches the terminal with its control characters made visible.
-      {{"korvo://title/\x1b]0;owned\x07\x1b[2J"}, {},
+      {{"korvo://title/\x1b]0;owned\x07\x1b[2J"},
+       {},
        {"OnNewAppInstanceActivated deep link (Launch): 'korvo://title/\\u001B]0;owned\\u0007\\u001B[2J'"}},
   };
   for (const auto& c : cases) {
@@ -215,8 +224,8 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
   const nlohmann::json activities = {{"activities", {{{"reason", 1}, {"canCancel", true}}}}};
   // Declined: the window stays, and stays after a second attempt.
   {
-    auto declined = Korvo(Profile("declined", {{"framework", activities},
-                                               {"ui", {{"dialogAnswers", kAccept}, {"dialogAnswer", "close"}}}}));
+    auto declined = Korvo(Profile(
+        "declined", {{"framework", activities}, {"ui", {{"dialogAnswers", kAccept}, {"dialogAnswer", "close"}}}}));
     ASSERT_TRUE(declined->WaitForErr(kShownLine)) << declined->Err() << declined->Err();
     for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
       declined->Signal(SIGINT);
@@ -235,8 +244,9 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
   EXPECT_EQ(confirmed->Wait(), 0) << confirmed->Err();
   const std::string err = confirmed->Err();
   EXPECT_TRUE(Has(err, "WindowClosing cancelled")) << err;
-  EXPECT_TRUE(testing_support::InOrder(err, {"TVControls.Uninitialize()", "TVServices.Uninitialize()", "HostContext.NotifyClosed()",
-                                             "UIBroker.Stop()", "ServiceProvider.StopAsync()", "AppContext.Uninitialize()"}));
+  EXPECT_TRUE(testing_support::InOrder(
+      err, {"TVControls.Uninitialize()", "TVServices.Uninitialize()", "HostContext.NotifyClosed()", "UIBroker.Stop()",
+            "ServiceProvider.StopAsync()", "AppContext.Uninitialize()"}));
   EXPECT_EQ(Settings()["InitialWindowState"], Int32(0));
 }
 
@@ -258,8 +268,8 @@ TEST_F(MainRoad, AServicesStopThatNeverCompletesEndsTheProcessWithZeroAfterTenSe
 }
 
 TEST_F(MainRoad, TheAgentAlertAndTheLoadErrorUseTheirDialogs) {
-  auto agent = Korvo(Profile("agent", {{"framework", {{"agentStatus", 3}}},
-                                       {"ui", {{"dialogAnswers", kAccept}, {"steps", {"close"}}}}}));
+  auto agent = Korvo(Profile(
+      "agent", {{"framework", {{"agentStatus", 3}}}, {"ui", {{"dialogAnswers", kAccept}, {"steps", {"close"}}}}}));
   EXPECT_EQ(agent->Wait(), 0) << agent->Err();
   const std::string agentErr = agent->Err();
   const auto alert = agentErr.find("Something went wrong");

@@ -20,8 +20,8 @@ TEST(MainWindowTitle, IsTheDisplayNameEvenWhenItIsEmpty) {
     const wchar_t* packageDisplayName;
     const wchar_t* title;
   } cases[] = {
-      {"from the resource", R"({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": "Korvo Nightly"}}}})", L"Korvo",
-       L"Korvo Nightly"},
+      {"from the resource", R"({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": "Korvo Nightly"}}}})",
+       L"Korvo", L"Korvo Nightly"},
       {"empty", R"({"mainMap": "M", "maps": {"M": {"Resources": {"Other": "x"}}}})", L"", L""},
   };
   for (const auto& c : cases) {

@@ -6,11 +6,11 @@
 
 #include "AppFixture.h"
 #include "korvo/MainWindow.h"
-#include "platform/runtime/ActivationFactory.h"
-#include "platform/process/Com.h"
 #include "platform/graphics/Direct3D11.h"
 #include "platform/graphics/DxgiDeviceManager.h"
 #include "platform/machine/Machine.h"
+#include "platform/process/Com.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "platform/ui/ComponentConnector.h"
 #include "platform/ui/CoreApplication.h"
 #include "shared_utils/DeploymentUtils.h"
@@ -23,9 +23,9 @@ namespace {
 
 using Drivers = std::array<Direct3DDriverDescription, 6>;
 
-const std::vector<D3D_FEATURE_LEVEL> kSevenLevels = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
-                                                     D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_9_3,  D3D_FEATURE_LEVEL_9_2,
-                                                     D3D_FEATURE_LEVEL_9_1};
+const std::vector<D3D_FEATURE_LEVEL> kSevenLevels = {
+    D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0,
+    D3D_FEATURE_LEVEL_9_3,  D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};
 
 struct Attempt {
   D3D_DRIVER_TYPE driverType;
@@ -74,7 +74,12 @@ TEST_F(KorvoTest, TheWindowUsesTheManagersDeviceOrSuppliesTheFirstThatCanBeMade)
   } cases[] = {
       {"the manager holds a device", drivers(video, video), true, S_OK, {}, std::nullopt},
       {"hardware with the video flags", drivers(video, video), false, S_OK, {kVideoHardware}, kVideoHardware},
-      {"only flagless hardware", drivers(noVideo, video), false, S_OK, {kVideoHardware, kPlainHardware}, kPlainHardware},
+      {"only flagless hardware",
+       drivers(noVideo, video),
+       false,
+       S_OK,
+       {kVideoHardware, kPlainHardware},
+       kPlainHardware},
       {"only WARP", drivers({}, video), false, S_OK, {kVideoHardware, kPlainHardware, kWarp}, kWarp},
       {"no device at all", drivers({}, {}), false, S_OK, {kVideoHardware, kPlainHardware, kWarp}, std::nullopt},
       {"the lock fails", drivers(video, video), false, E_FAIL, {}, std::nullopt},
@@ -93,8 +98,8 @@ TEST_F(KorvoTest, TheWindowUsesTheManagersDeviceOrSuppliesTheFirstThatCanBeMade)
     ASSERT_EQ(observed, SUCCEEDED(c.lock));
     std::shared_ptr<ID3D11Device> existing;
     if (c.managerHasDevice) {
-      ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &existing,
-                                  nullptr, nullptr),
+      ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                  &existing, nullptr, nullptr),
                 S_OK);
       ASSERT_EQ(manager->ResetDevice(existing, token), S_OK);
     }

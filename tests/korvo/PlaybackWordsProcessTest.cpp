@@ -22,7 +22,8 @@ TEST(PlaybackWordsProcess, ProfileStepsReachTheClientAndTheDiagnosticsWindowInOr
     "ui": {"dialogAnswers": {"License Agreement": "primary"},
            "steps": ["play 42", "player open", "tab info", "tab cast", "tab bad", "nonsense",
                      "diagnostics hello", "diagnostics again", "diagnostics close", "close"]}
-  })").string();
+  })")
+                           .string();
   auto env = testing_support::DataRootEnvironment(dir.Path());
   env.emplace("KORVO_MACHINE", profile);
   testing_support::ProgramRun korvo({KORVO_PROGRAM}, env);

@@ -2,7 +2,6 @@
 // machine profile and temporary data and runtime folders.
 #include <gtest/gtest.h>
 
-
 #include <signal.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
@@ -15,20 +14,20 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/instance/ActivationArguments.h"
+#include "platform/instance/ActivationWire.h"
+#include "platform/instance/InstanceChannel.h"
+#include "platform/process/CommandLine.h"
+#include "platform/runtime/Text.h"
 #include "support/ChildProcess.h"
 #include "support/KorvoProcessFixture.h"
 #include "support/OutputChecks.h"
 #include "support/ProgramRun.h"
-#include "platform/instance/ActivationArguments.h"
-#include "platform/instance/ActivationWire.h"
-#include "platform/process/CommandLine.h"
-#include "platform/instance/InstanceChannel.h"
-#include "platform/runtime/Text.h"
 
 using testing_support::EndedWithOneLine;
-using testing_support::KorvoProcessTest;
 using testing_support::kIdentityMessage;
 using testing_support::kKey;
+using testing_support::KorvoProcessTest;
 using testing_support::kOwnerLine;
 using testing_support::ProgramRun;
 using namespace pal;
@@ -60,7 +59,8 @@ TEST_F(KorvoProcessTest, WithoutPackageIdentityExactlyOneMessageAndExitOne) {
 }
 
 TEST_F(KorvoProcessTest, WithoutTheRuntimeLibraryTheLoadersErrorIsTheExitCode) {
-  auto run = Korvo({}, {{"KORVO_MACHINE", Profile("noruntime", R"({"libraryLoadErrors": {"Microsoft.WindowsAppRuntime.dll": 126}})")}});
+  auto run = Korvo({}, {{"KORVO_MACHINE",
+                         Profile("noruntime", R"({"libraryLoadErrors": {"Microsoft.WindowsAppRuntime.dll": 126}})")}});
   // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) 0x8007007E, as this system keeps its low byte
   EXPECT_TRUE(EndedWithOneLine(*run, 0x7E));
   EXPECT_FALSE(KeyExists());
@@ -73,7 +73,8 @@ TEST_F(KorvoProcessTest, WithoutTheRuntimeLibraryTheLoadersErrorIsTheExitCode) {
 TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) {
   auto owner = StartOwner();
   const std::string program = KORVO_PROGRAM;
-  const std::vector<std::string> launchArgs = {"/url", "https://example.com/watch?v=1&t=\"2\" x", "ünï ✓", "", "tail\\"};
+  const std::vector<std::string> launchArgs = {"/url", "https://example.com/watch?v=1&t=\"2\" x", "ünï ✓", "",
+                                               "tail\\"};
   std::vector<std::wstring> launchArgv = {FromUtf8(program)};
   for (const auto& a : launchArgs) launchArgv.push_back(FromUtf8(a));
 
@@ -82,8 +83,10 @@ TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) 
     std::shared_ptr<AppActivationArguments> expected;
   } cases[] = {
       {{}, MakeLaunchActivation(BuildCommandLine(launchArgv))},
-      {{"--protocol", "korvo://title/42?from=mail&x=%20"}, MakeProtocolActivation(std::make_shared<Uri>(L"korvo://title/42?from=mail&x=%20"))},
-      {{"--file", "open", "/media/a film.mkv", "/tmp/b.mp4"}, MakeFileActivation(L"open", {L"/media/a film.mkv", L"/tmp/b.mp4"})},
+      {{"--protocol", "korvo://title/42?from=mail&x=%20"},
+       MakeProtocolActivation(std::make_shared<Uri>(L"korvo://title/42?from=mail&x=%20"))},
+      {{"--file", "open", "/media/a film.mkv", "/tmp/b.mp4"},
+       MakeFileActivation(L"open", {L"/media/a film.mkv", L"/tmp/b.mp4"})},
       {{"--toast", R"(action=play;dict={"toastIdentifier":"t1","toastKind":2})"},
        MakeToastActivation(LR"(action=play;dict={"toastIdentifier":"t1","toastKind":2})")},
       {{"--kind", "1"}, MakeOtherActivation(static_cast<ExtendedActivationKind>(1))},
@@ -155,7 +158,8 @@ TEST_F(KorvoProcessTest, AMalformedMessageIsDroppedAndTheOwnerGoesOn) {
 
   auto second = Activate({"--toast", "still here"});
   EXPECT_EQ(second->Wait(), 0);
-  EXPECT_TRUE(owner->WaitForErr("korvo: activation received (ToastNotification): {\"kind\":1010,\"argument\":\"still here\"}"));
+  EXPECT_TRUE(
+      owner->WaitForErr("korvo: activation received (ToastNotification): {\"kind\":1010,\"argument\":\"still here\"}"));
   const std::string err = owner->Err();
   EXPECT_EQ(err.find("activation received"), err.rfind("activation received")) << err;  // only the valid one
 }
@@ -163,8 +167,10 @@ TEST_F(KorvoProcessTest, AMalformedMessageIsDroppedAndTheOwnerGoesOn) {
 TEST_F(KorvoProcessTest, AConnectionFromAnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   auto owner = StartOwner({{"KORVO_DIAGNOSTICS", "1"}});
-  const auto payload = EncodeActivationMessage(kKey, *MakeProtocolActivation(std::make_shared<Uri>(L"korvo://intruder")));
-  std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(payload.size()), static_cast<std::uint8_t>(payload.size() >> 8),
+  const auto payload =
+      EncodeActivationMessage(kKey, *MakeProtocolActivation(std::make_shared<Uri>(L"korvo://intruder")));
+  std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(payload.size()),
+                                     static_cast<std::uint8_t>(payload.size() >> 8),
                                      static_cast<std::uint8_t>(payload.size() >> 16), 0};
   frame.insert(frame.end(), payload.begin(), payload.end());
   const std::string path = SocketPath().string();

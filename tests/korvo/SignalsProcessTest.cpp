@@ -56,7 +56,7 @@ TEST_F(SignalsTest, AReaderOfTheOutputThatHasGoneDoesNotKillTheOwner) {
   ::close(std::exchange(outRead_, -1));
   auto second = Activate({"--protocol", "korvo://to-nobody"});
   EXPECT_EQ(second->Wait(), 0);
-  ::kill(owner, SIGTERM);  // its close request prints lines too
+  ::kill(owner, SIGTERM);          // its close request prints lines too
   EXPECT_EQ(WaitChild(owner), 0);  // not 141 (SIGPIPE)
 }
 
@@ -67,8 +67,7 @@ TEST_F(SignalsTest, ASignalBeforeTheProgramIsReadyIsACloseRequest) {
   ASSERT_EQ(::kill(owner, SIGTERM), 0);
   EXPECT_EQ(WaitChild(owner), 0);
   std::string out;
-  EXPECT_TRUE(ReadUntil(outRead_, out, "close requested (SIGTERM)"))
-      << out;
+  EXPECT_TRUE(ReadUntil(outRead_, out, "close requested (SIGTERM)")) << out;
 }
 
 TEST_F(SignalsTest, SighupClosesLikeSigterm) {

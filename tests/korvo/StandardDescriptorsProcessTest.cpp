@@ -23,8 +23,8 @@ TEST_F(KorvoProcessTest, WithOutputAndErrorClosedTheWindowRunsItsStepsAndSavesWh
   const auto values = nlohmann::json::parse(in)["values"];
   // Closed at once by its own status lines, it would have saved zeros before any step ran.
   for (const auto& [name, value] : std::vector<std::pair<std::string, double>>{{"InitialWindowPositionX", 100},
-                                                                              {"InitialWindowPositionY", 50},
-                                                                              {"InitialWindowWidth", 1500},
-                                                                              {"InitialWindowHeight", 900}})
+                                                                               {"InitialWindowPositionY", 50},
+                                                                               {"InitialWindowWidth", 1500},
+                                                                               {"InitialWindowHeight", 900}})
     EXPECT_EQ(values[name], (nlohmann::json{{"type", "Single"}, {"value", value}})) << name;
 }

@@ -52,7 +52,9 @@ class TerminalTest : public testing_support::KorvoProcessTest {
     }
   }
 
-  void Type(const std::string& line) { ASSERT_EQ(::write(master_, line.data(), line.size()), static_cast<ssize_t>(line.size())); }
+  void Type(const std::string& line) {
+    ASSERT_EQ(::write(master_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  }
 
   void TearDown() override {
     if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
@@ -95,11 +97,13 @@ TEST_F(TerminalTest, CtrlCWhileTheLicenceQuestionWaitsClosesItAndEnds) {
   std::string screen;
   ASSERT_TRUE(ReadUntil(master_, screen, "choose 1-2")) << screen;
   ::kill(pid_, SIGINT);
-  ASSERT_TRUE(ReadUntil(master_, screen, "the program is ending: \"License Agreement\" closed without an answer")) << screen;
+  ASSERT_TRUE(ReadUntil(master_, screen, "the program is ending: \"License Agreement\" closed without an answer"))
+      << screen;
   EXPECT_EQ(WaitChild(pid_), 0);
   pid_ = -1;
   testing_support::Drain(master_, screen);
-  EXPECT_LT(screen.find("close requested (Ctrl-C), no window is shown: exiting"), screen.find("closed without an answer"));
+  EXPECT_LT(screen.find("close requested (Ctrl-C), no window is shown: exiting"),
+            screen.find("closed without an answer"));
 }
 
 TEST_F(TerminalTest, AQuestionReadFromTheTerminalIsShownThereWhenStandardErrorGoesElsewhere) {
@@ -175,7 +179,8 @@ TEST_F(TerminalTest, ACloseThatIsNoSignalAsksOnceMoreWhileAQuestionIsOpen) {
   const std::string closeLine = "close requested (\"close\" from the profile's steps)";
   const std::string stays = "stays open (the close was cancelled)";
   std::string screen;
-  while (count(screen, closeLine) < 2) ASSERT_TRUE(ReadUntil(master_, screen, closeLine, screen.rfind(closeLine) + 1)) << screen;
+  while (count(screen, closeLine) < 2)
+    ASSERT_TRUE(ReadUntil(master_, screen, closeLine, screen.rfind(closeLine) + 1)) << screen;
   testing_support::Drain(master_, screen);
   EXPECT_EQ(count(screen, "choose 1-2"), 1u) << screen;
   EXPECT_EQ(screen.find("stays open"), std::string::npos) << screen;

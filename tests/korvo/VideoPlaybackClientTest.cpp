@@ -9,9 +9,9 @@
 #include "framework/ui/PlaybackViews.h"
 #include "framework/ui/Window.h"
 #include "korvo/VideoPlaybackClient.h"
-#include "support/FrameworkMocks.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/ui/Window.h"
+#include "support/FrameworkMocks.h"
 
 using namespace pal;
 namespace CM = Vexa::Services::CommonModels;
@@ -37,7 +37,8 @@ class PlaybackClient : public KorvoTest {
     });
     scope_.emplace(CM::VideoPlaybackViewModel::ClassName, factory_);
     container_ = Vexa::Services::ServiceProvider::Create();
-    client_ = VideoPlaybackClient::Create(container_, As<Vexa::Services::IServiceBridge>(container_->GetServiceBridge()));
+    client_ =
+        VideoPlaybackClient::Create(container_, As<Vexa::Services::IServiceBridge>(container_->GetServiceBridge()));
   }
 
   std::shared_ptr<NiceMock<mocks::MockVideoPlaybackViewModel>> viewModel_ =
@@ -108,7 +109,10 @@ TEST_F(PlaybackClient, ConstructionFailuresReachTheCreator) {
   ON_CALL(*factory_, CreateInstance(_, _)).WillByDefault([]() -> std::shared_ptr<CM::IVideoPlaybackViewModel> {
     throw HResultError(E_ACCESSDENIED);
   });
-  EXPECT_EQ(HrOf([&] { VideoPlaybackClient::Create(container_, As<Vexa::Services::IServiceBridge>(container_->GetServiceBridge())); }),
+  EXPECT_EQ(HrOf([&] {
+              VideoPlaybackClient::Create(container_,
+                                          As<Vexa::Services::IServiceBridge>(container_->GetServiceBridge()));
+            }),
             E_ACCESSDENIED);
   // Only the factory with both arguments makes clients.
   EXPECT_EQ(HrOf([] { ActivateInstance(VideoPlaybackClient::ClassName); }), E_NOTIMPL);
@@ -123,7 +127,8 @@ TEST_F(PlaybackClient, StartOperationsCompleteWithFalseOrWithTheViewModelsError)
   const Case cases[] = {
       {"StartOrQueuePlaybackAsync", [](auto& c) { return c.StartOrQueuePlaybackAsync(nullptr); },
        [](auto& vm, bool fail) {
-         EXPECT_CALL(vm, StartOrQueueAsync(_)).WillOnce(Return(fail ? MakeFailedAction(E_FAIL) : MakeCompletedAction()));
+         EXPECT_CALL(vm, StartOrQueueAsync(_))
+             .WillOnce(Return(fail ? MakeFailedAction(E_FAIL) : MakeCompletedAction()));
        }},
       {"StartPlaybackWithParametersAsync", [](auto& c) { return c.StartPlaybackWithParametersAsync(nullptr); },
        [](auto& vm, bool fail) {
@@ -263,7 +268,10 @@ TEST_F(PlaybackClient, ABadSenderOrMissingArgumentsAreReturnedToTheSourceAsAFail
   EXPECT_EQ(source.Raise(viewModel_, std::make_shared<PropertyChangedEventArgs>(L"Other")), S_OK);
   EXPECT_EQ(HrOf([&] { handler_(nullptr, std::make_shared<PropertyChangedEventArgs>(L"WindowInteractionState")); }),
             E_POINTER);
-  EXPECT_EQ(HrOf([&] { handler_(std::make_shared<IInspectable>(), std::make_shared<PropertyChangedEventArgs>(L"WindowInteractionState")); }),
+  EXPECT_EQ(HrOf([&] {
+              handler_(std::make_shared<IInspectable>(),
+                       std::make_shared<PropertyChangedEventArgs>(L"WindowInteractionState"));
+            }),
             E_NOINTERFACE);
 }
 
@@ -286,7 +294,8 @@ TEST_F(PlaybackClient, ForwardingOperationsAnswerTheViewModelsValues) {
   EXPECT_EQ(client_->CurrentCanonicalId(), L"canon");
   EXPECT_EQ(client_->CurrentEntityType(), L"movie");
   EXPECT_TRUE(client_->CanShowInfoTab());
-  const auto a = std::make_shared<IInspectable>(), b = std::make_shared<IInspectable>(), c = std::make_shared<IInspectable>();
+  const auto a = std::make_shared<IInspectable>(), b = std::make_shared<IInspectable>(),
+             c = std::make_shared<IInspectable>();
   EXPECT_CALL(*viewModel_, SecondRelayedCall(a, b, c));
   client_->RelaySecondViewModelCall(a, b, c);
   EXPECT_FALSE(client_->QueryPlaybackWindowFlag());  // the stand-in window's answer
@@ -322,7 +331,8 @@ TEST_F(PlaybackClient, ShowJsonPageLeavesFullScreenFirstAndIgnoresOtherArguments
     client_->ShowJsonPage(c.arguments);
     const auto calls = Vexa::StandIn::Calls();
     if (c.presented)
-      EXPECT_EQ(calls, (std::vector<std::wstring>{L"JsonPageViewModel(arguments)", L"JsonPage.SetViewModel(view model)"}));
+      EXPECT_EQ(calls,
+                (std::vector<std::wstring>{L"JsonPageViewModel(arguments)", L"JsonPage.SetViewModel(view model)"}));
     else
       EXPECT_TRUE(calls.empty());
     testing::Mock::VerifyAndClearExpectations(viewModel_.get());

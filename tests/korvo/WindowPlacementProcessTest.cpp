@@ -46,7 +46,8 @@ TEST_F(WindowPlacement, ALinkFromAnotherShellRestoresAMinimisedWindow) {
     SCOPED_TRACE(c.name);
     nlohmann::json profile = {{"ui", {{"steps", {"minimise"}}}}, {"framework", {{"trace", true}}}};
     if (c.attachRefused) profile["windows"] = {{"attachThreadInputRefused", true}};
-    const auto env = std::map<std::string, std::string>{{"KORVO_MACHINE", Profile(c.attachRefused ? "refused" : "allowed", profile.dump())}};
+    const auto env = std::map<std::string, std::string>{
+        {"KORVO_MACHINE", Profile(c.attachRefused ? "refused" : "allowed", profile.dump())}};
     auto owner = Korvo({}, env);
     const std::string minimised = "minimise: window 1 at (0, 0) size 1280 x 800, state 2";
     ASSERT_TRUE(owner->WaitForErr(minimised)) << owner->Err();
@@ -103,12 +104,14 @@ TEST_F(WindowPlacement, TheFirstRunSizesTheWindowFromTheLayoutValuesAtTheirBound
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     std::filesystem::remove_all(root_ / "data");  // a first run each time
-    const auto profile = Profile("first", R"({"ui": {"windowWidth": )" + std::to_string(c.width) +
-                                              R"(, "windowHeight": 800, "steps": ["close"]}, "framework": {"trace": true}})");
+    const auto profile =
+        Profile("first", R"({"ui": {"windowWidth": )" + std::to_string(c.width) +
+                             R"(, "windowHeight": 800, "steps": ["close"]}, "framework": {"trace": true}})");
     auto run = Korvo({}, {{"KORVO_MACHINE", profile}});
     EXPECT_EQ(run->Wait(), 0) << run->Err();
     const auto err = run->Err();
-    EXPECT_EQ(Has(err, "Window 1.SetWindowState("), c.placement != nullptr && Has(c.placement, "SetWindowState")) << err;
+    EXPECT_EQ(Has(err, "Window 1.SetWindowState("), c.placement != nullptr && Has(c.placement, "SetWindowState"))
+        << err;
     EXPECT_EQ(Has(err, "Window 1.SetPlacement("), c.placement != nullptr && Has(c.placement, "SetPlacement")) << err;
     if (c.placement != nullptr) {
       EXPECT_TRUE(Has(err, c.placement)) << err;

@@ -33,7 +33,7 @@ TEST(FindAppResource, AnswersWhatTheApplicationsResourcesHoldUnderTheKey) {
       {L"UIBroker", broker},                  // the own entry comes before the merged one
       {L"NormalWindowSnapPoint", snapPoint},  // found by the dictionary's own search of its merged ones
       {L"MaxContentAreaWidth", nullptr},
-      {L"uibroker", nullptr},                 // keys are exact
+      {L"uibroker", nullptr},  // keys are exact
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "key " << ToUtf8(c.key));

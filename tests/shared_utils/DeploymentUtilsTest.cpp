@@ -16,7 +16,7 @@ using unpackaged_machine::Unpackaged;
 namespace {
 
 pal::PackageDescription MakePackage(std::wstring name, std::wstring publisher, pal::PackageVersion version,
-                                std::wstring displayName = L"") {
+                                    std::wstring displayName = L"") {
   pal::PackageDescription p;
   p.name = std::move(name);
   p.publisherId = std::move(publisher);
@@ -77,7 +77,8 @@ TEST(GetAppDisplayName, PackagedTakesTheAppDisplayNameResource) {
   TempDir dir;
   InFreshProcess([&] {
     pal::Machine m = pal::DefaultMachine();
-    m.resourcesFile = dir.Write("r.json", R"j({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": "Korvo (Preview)"}}}})j");
+    m.resourcesFile = dir.Write(
+        "r.json", R"j({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": "Korvo (Preview)"}}}})j");
     pal::ScopedMachine machine(std::move(m));
     EXPECT_EQ(GetAppDisplayName(), L"Korvo (Preview)");
   });

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/FailureLog.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/FailureLog.h"
 #include "shared_utils/DeploymentUtils.h"
 #include "shared_utils/ResourceStrings.h"
 #include "support/FreshProcess.h"

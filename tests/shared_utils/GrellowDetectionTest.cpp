@@ -69,12 +69,12 @@ TEST(IsGrellowVersionSupported, WithoutAStorePackageTheDesktopVersionDecides) {
       {L"13.0.0", true},
       {L"118.0.0", true},
       {L"119.0.0", false},
-      {L"12.13", false},                       // two parts
-      {std::nullopt, false},                   // no "VersionString"
+      {L"12.13", false},      // two parts
+      {std::nullopt, false},  // no "VersionString"
       {L"x12.13.0", false},
-      {L" 12.13.0", true},                     // the scan skips white space before a number
+      {L" 12.13.0", true},  // the scan skips white space before a number
       {L"12.13.0.4", true},
-      {L"-1.0.0", false},                      // reads as 4294967295: not below 119
+      {L"-1.0.0", false},                            // reads as 4294967295: not below 119
       {L"12.13.0" + std::wstring(22, L'0'), true},   // 29 characters fit the buffer
       {L"12.13.0" + std::wstring(23, L'0'), false},  // 30 do not
   };
@@ -85,15 +85,16 @@ TEST(IsGrellowVersionSupported, WithoutAStorePackageTheDesktopVersionDecides) {
 }
 
 TEST(IsGrellowVersionSupported, NoStorePackageAndNoRelatedProductIsFalse) {
-  InstallerProductDescription unrelated{kProductCode, L"{00000000-0000-0000-0000-000000000000}",
-                                        {{L"VersionString", L"13.0.0"}}};
+  InstallerProductDescription unrelated{
+      kProductCode, L"{00000000-0000-0000-0000-000000000000}", {{L"VersionString", L"13.0.0"}}};
   ScopedMachine machine(MachineWith(std::nullopt, {unrelated}));
   EXPECT_FALSE(IsGrellowVersionSupported());
 }
 
 TEST(IsGrellowVersionSupported, OnlyTheFirstRelatedProductIsLookedAt) {
-  ScopedMachine machine(MachineWith(
-      std::nullopt, {DesktopGrellow(L"119.0.0"), DesktopGrellow(L"12.13.0", L"{11111111-2222-3333-4444-555555555555}")}));
+  ScopedMachine machine(
+      MachineWith(std::nullopt,
+                  {DesktopGrellow(L"119.0.0"), DesktopGrellow(L"12.13.0", L"{11111111-2222-3333-4444-555555555555}")}));
   EXPECT_FALSE(IsGrellowVersionSupported());
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/FailureLog.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/FailureLog.h"
 #include "shared_utils/ResourceStrings.h"
 #include "support/FreshProcess.h"
 #include "support/TempDir.h"

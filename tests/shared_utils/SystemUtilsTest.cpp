@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/runtime/FailureLog.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/FailureLog.h"
 #include "shared_utils/SystemUtils.h"
 
 using namespace pal;

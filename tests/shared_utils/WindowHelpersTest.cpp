@@ -20,8 +20,8 @@ struct Case {
   Foreground foreground;
   bool refuseAttach;
   bool destroyed;
-  bool expected;          // the answer: the conjunction of the four raw results
-  bool comesForward;      // the window is the foreground window afterwards
+  bool expected;      // the answer: the conjunction of the four raw results
+  bool comesForward;  // the window is the foreground window afterwards
 };
 
 }  // namespace
@@ -35,8 +35,7 @@ TEST(ForceWindowToForeground, AnswersTheConjunctionOfTheFourRawResults) {
       {"own window in front: attaching to the same thread fails", true, false, Foreground::OwnWindow, false, false,
        false, true},
       {"no foreground window: nothing to attach to", true, false, Foreground::None, false, false, false, true},
-      {"attachment refused: the window stays behind", true, false, Foreground::OtherProgram, true, false, false,
-       false},
+      {"attachment refused: the window stays behind", true, false, Foreground::OtherProgram, true, false, false, false},
       {"destroyed window", true, false, Foreground::OtherProgram, false, true, false, false},
   };
   for (const auto& c : cases) {

@@ -70,7 +70,8 @@ class MockServiceProvider : public VS::ServiceProvider {
 class MockActivityService : public VS::IActivityService {
  public:
   MOCK_METHOD(VS::ASAllDownloadsAction, AllDownloadsAction, (), (override));
-  MOCK_METHOD((std::shared_ptr<pal::IVectorView<std::shared_ptr<VS::BlockingActivity>>>), BlockingActivities, (), (override));
+  MOCK_METHOD((std::shared_ptr<pal::IVectorView<std::shared_ptr<VS::BlockingActivity>>>), BlockingActivities, (),
+              (override));
 };
 
 class MockBlockingActivity : public VS::BlockingActivity {
@@ -124,7 +125,8 @@ class MockHostContext : public VS::IHostContext {
 
 class MockCustomPerformanceEventFactory : public VS::ICustomPerformanceEventFactory {
  public:
-  MOCK_METHOD(std::shared_ptr<VS::CustomPerformanceEvent>, CreateInstance, (const std::wstring&, ObjectPtr), (override));
+  MOCK_METHOD(std::shared_ptr<VS::CustomPerformanceEvent>, CreateInstance, (const std::wstring&, ObjectPtr),
+              (override));
 };
 
 class MockLoggingServiceStatics : public VS::ILoggingServiceStatics {
@@ -218,8 +220,8 @@ class MockTVLoggingManagerStatics : public VS::TVLogging::ITVLoggingManagerStati
 
 class MockMainPageViewModelStatics : public CM::IMainPageViewModelStatics {
  public:
-  MOCK_METHOD(IAsyncOperation<std::shared_ptr<CM::MainPageViewModel>>, CreateAsync, (std::shared_ptr<VS::ServiceProvider>),
-              (override));
+  MOCK_METHOD(IAsyncOperation<std::shared_ptr<CM::MainPageViewModel>>, CreateAsync,
+              (std::shared_ptr<VS::ServiceProvider>), (override));
 };
 
 class MockActionHelperStatics : public CM::IActionHelperStatics {
@@ -323,8 +325,8 @@ class MockPatch : public UIVM::IPatch {
 
 class MockPatcherStatics : public UIVM::IPatcherStatics {
  public:
-  MOCK_METHOD(IAsyncOperation<std::shared_ptr<UIVM::IPatch>>, CreatePatchAsync, (const std::wstring&, ObjectPtr, ObjectPtr),
-              (override));
+  MOCK_METHOD(IAsyncOperation<std::shared_ptr<UIVM::IPatch>>, CreatePatchAsync,
+              (const std::wstring&, ObjectPtr, ObjectPtr), (override));
 };
 
 class MockCustomPageViewModelFactoryStatics : public UIVM::ICustomPageViewModelFactoryStatics {

@@ -14,11 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app_host/InstanceKey.h"
-#include "support/ProgramRun.h"
-#include "support/TempDir.h"
 #include "platform/instance/ActivationArguments.h"
 #include "platform/instance/InstanceChannel.h"
 #include "platform/runtime/Text.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
 
 namespace testing_support {
 
@@ -57,7 +57,7 @@ class KorvoProcessTest : public ::testing::Test {
   }
 
   std::map<std::string, std::string> Env(std::map<std::string, std::string> extra = {}) const {
-    extra.merge(DataRootEnvironment(root_));  // what extra names stays as it is
+    extra.merge(DataRootEnvironment(root_));          // what extra names stays as it is
     extra.emplace("KORVO_DIALOG_ANSWER", "primary");  // the licence, asked on the first run
     return extra;
   }
@@ -79,8 +79,8 @@ class KorvoProcessTest : public ::testing::Test {
   }
 
   static std::string ReceivedLine(const pal::AppActivationArguments& args) {
-    return "korvo: activation received (" + pal::ToUtf8(pal::ActivationKindName(args.Kind())) + "): " +
-           pal::DescribeActivation(args) + "\n";
+    return "korvo: activation received (" + pal::ToUtf8(pal::ActivationKindName(args.Kind())) +
+           "): " + pal::DescribeActivation(args) + "\n";
   }
 
   TempDir dir_;

@@ -12,7 +12,8 @@ namespace testing_support {
 
 ::testing::AssertionResult EndedWithOneLine(const ProgramResult& result, int code) {
   if (result.exitCode != code)
-    return ::testing::AssertionFailure() << "ended with " << result.exitCode << ", not " << code << "; standard error:\n"
+    return ::testing::AssertionFailure() << "ended with " << result.exitCode << ", not " << code
+                                         << "; standard error:\n"
                                          << result.err;
   return OneLine(result.err) << " on standard error";
 }

@@ -78,7 +78,8 @@ void ProgramRun::Read(Stream& stream) {
 bool ProgramRun::WaitFor(Stream& stream, const std::string& text, std::size_t times, std::chrono::seconds bound) {
   const auto found = [&] {
     std::size_t count = 0;
-    for (auto at = stream.text.find(text); at != std::string::npos && count < times; at = stream.text.find(text, at + text.size()))
+    for (auto at = stream.text.find(text); at != std::string::npos && count < times;
+         at = stream.text.find(text, at + text.size()))
       ++count;
     return count >= times;
   };
@@ -86,8 +87,12 @@ bool ProgramRun::WaitFor(Stream& stream, const std::string& text, std::size_t ti
   return cv_.wait_for(lock, bound, [&] { return found() || stream.closed; }) && found();
 }
 
-bool ProgramRun::WaitForErr(const std::string& text, std::chrono::seconds bound) { return WaitFor(err_, text, 1, bound); }
-bool ProgramRun::WaitForOut(const std::string& text, std::chrono::seconds bound) { return WaitFor(out_, text, 1, bound); }
+bool ProgramRun::WaitForErr(const std::string& text, std::chrono::seconds bound) {
+  return WaitFor(err_, text, 1, bound);
+}
+bool ProgramRun::WaitForOut(const std::string& text, std::chrono::seconds bound) {
+  return WaitFor(out_, text, 1, bound);
+}
 bool ProgramRun::WaitForErrTimes(const std::string& text, std::size_t times, std::chrono::seconds bound) {
   return WaitFor(err_, text, times, bound);
 }

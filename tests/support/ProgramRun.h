@@ -34,7 +34,8 @@ class ProgramRun {
   bool WaitForErr(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(10));
   bool WaitForOut(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(10));
   // True once the text has appeared on standard error that many times (each apart), false after the bound.
-  bool WaitForErrTimes(const std::string& text, std::size_t times, std::chrono::seconds bound = std::chrono::seconds(10));
+  bool WaitForErrTimes(const std::string& text, std::size_t times,
+                       std::chrono::seconds bound = std::chrono::seconds(10));
   // The exit code, or 128 + the signal that ended it; -1 when it is still running after the bound.
   int Wait(std::chrono::seconds bound = std::chrono::seconds(30));
 
@@ -44,7 +45,7 @@ class ProgramRun {
  private:
   struct Stream {
     int fd = -1;
-    std::string text;  // guarded by mutex_
+    std::string text;     // guarded by mutex_
     bool closed = false;  // guarded by mutex_
     std::thread reader;
   };

@@ -21,7 +21,8 @@ namespace testing_support {
 // thread has gone. As a fixture's member, declare it after the members whose queue it is given.
 class FreshStandIn {
  public:
-  explicit FreshStandIn(Vexa::StandIn::FrameworkProfile profile = {}, std::shared_ptr<pal::DispatcherQueue> ui = nullptr) {
+  explicit FreshStandIn(Vexa::StandIn::FrameworkProfile profile = {},
+                        std::shared_ptr<pal::DispatcherQueue> ui = nullptr) {
     Vexa::StandIn::RegisterFramework();
     Vexa::StandIn::Configure(std::move(profile));
     if (ui) Vexa::StandIn::SetUIQueue(std::move(ui));
@@ -73,7 +74,8 @@ inline std::size_t IndexOf(std::wstring_view call) {
 inline std::size_t IndexStartingWith(std::wstring_view prefix) {
   const auto calls = Vexa::StandIn::Calls();
   return static_cast<std::size_t>(
-      std::find_if(calls.begin(), calls.end(), [&](const std::wstring& c) { return c.starts_with(prefix); }) - calls.begin());
+      std::find_if(calls.begin(), calls.end(), [&](const std::wstring& c) { return c.starts_with(prefix); }) -
+      calls.begin());
 }
 
 // Whether the journal holds these calls in this order (others may stand between them).

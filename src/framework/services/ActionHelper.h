@@ -12,8 +12,8 @@ namespace Vexa::Services::CommonModels {
 
 class IActionHelperStatics : public virtual pal::IActivationFactory {
  public:
-  virtual pal::ObjectPtr CreateOpenUrisAction(std::shared_ptr<pal::IVectorView<std::wstring>> uris, pal::ObjectPtr second,
-                                              pal::ObjectPtr third) = 0;
+  virtual pal::ObjectPtr CreateOpenUrisAction(std::shared_ptr<pal::IVectorView<std::wstring>> uris,
+                                              pal::ObjectPtr second, pal::ObjectPtr third) = 0;
 };
 
 class ActionHelper {
@@ -21,10 +21,10 @@ class ActionHelper {
   static constexpr wchar_t ClassName[] = L"Vexa.Services.CommonModels.ActionHelper";
   ActionHelper() = delete;
 
-  static pal::ObjectPtr CreateOpenUrisAction(std::shared_ptr<pal::IVectorView<std::wstring>> uris, pal::ObjectPtr second,
-                                             pal::ObjectPtr third) {
-    return pal::GetActivationFactoryAs<IActionHelperStatics>(ClassName)
-        ->CreateOpenUrisAction(std::move(uris), std::move(second), std::move(third));
+  static pal::ObjectPtr CreateOpenUrisAction(std::shared_ptr<pal::IVectorView<std::wstring>> uris,
+                                             pal::ObjectPtr second, pal::ObjectPtr third) {
+    return pal::GetActivationFactoryAs<IActionHelperStatics>(ClassName)->CreateOpenUrisAction(
+        std::move(uris), std::move(second), std::move(third));
   }
 };
 

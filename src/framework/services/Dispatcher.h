@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/async/UniqueFunction.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::Services {
 

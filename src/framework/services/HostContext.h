@@ -34,8 +34,8 @@ class ICustomPerformanceEventFactory : public virtual pal::IActivationFactory {
 
 inline std::shared_ptr<CustomPerformanceEvent> CustomPerformanceEvent::Create(const std::wstring& name,
                                                                               pal::ObjectPtr performanceContext) {
-  return pal::GetActivationFactoryAs<ICustomPerformanceEventFactory>(ClassName)
-      ->CreateInstance(name, std::move(performanceContext));
+  return pal::GetActivationFactoryAs<ICustomPerformanceEventFactory>(ClassName)->CreateInstance(
+      name, std::move(performanceContext));
 }
 
 }  // namespace Vexa::Services

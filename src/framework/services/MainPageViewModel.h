@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/async/Async.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::Services {
 class ServiceProvider;
@@ -17,12 +17,14 @@ namespace Vexa::Services::CommonModels {
 class MainPageViewModel : public virtual pal::IInspectable {
  public:
   static constexpr wchar_t ClassName[] = L"Vexa.Services.CommonModels.MainPageViewModel";
-  static pal::IAsyncOperation<std::shared_ptr<MainPageViewModel>> CreateAsync(std::shared_ptr<ServiceProvider> container);
+  static pal::IAsyncOperation<std::shared_ptr<MainPageViewModel>> CreateAsync(
+      std::shared_ptr<ServiceProvider> container);
 };
 
 class IMainPageViewModelStatics : public virtual pal::IActivationFactory {
  public:
-  virtual pal::IAsyncOperation<std::shared_ptr<MainPageViewModel>> CreateAsync(std::shared_ptr<ServiceProvider> container) = 0;
+  virtual pal::IAsyncOperation<std::shared_ptr<MainPageViewModel>> CreateAsync(
+      std::shared_ptr<ServiceProvider> container) = 0;
 };
 
 inline pal::IAsyncOperation<std::shared_ptr<MainPageViewModel>> MainPageViewModel::CreateAsync(

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/async/Async.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::Services {
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/async/Async.h"
 #include "platform/async/PropertyChanged.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::Services {
 
@@ -28,7 +28,9 @@ class Player {
   static constexpr wchar_t ClassName[] = L"Vexa.Services.Player";
   Player() = delete;
 
-  static std::shared_ptr<IPlayer> GetPlayer() { return pal::GetActivationFactoryAs<IPlayerStatics>(ClassName)->GetPlayer(); }
+  static std::shared_ptr<IPlayer> GetPlayer() {
+    return pal::GetActivationFactoryAs<IPlayerStatics>(ClassName)->GetPlayer();
+  }
 };
 
 }  // namespace Vexa::Services

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/async/Async.h"
 #include "platform/async/PropertyChanged.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::Services {
 

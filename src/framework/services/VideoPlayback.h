@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/async/Async.h"
-#include "platform/runtime/Collections.h"
 #include "platform/async/Events.h"
 #include "platform/async/PropertyChanged.h"
+#include "platform/runtime/ActivationFactory.h"
+#include "platform/runtime/Collections.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UIElement.h"
 
@@ -44,7 +44,9 @@ class IPlaybackWindowSite : public virtual pal::IInspectable {};
 class ClipSequenceViewModel : public virtual pal::IInspectable {
  public:
   static constexpr wchar_t ClassName[] = L"Vexa.Services.CommonModels.ClipSequenceViewModel";
-  static std::shared_ptr<ClipSequenceViewModel> Create() { return pal::ActivateInstanceAs<ClipSequenceViewModel>(ClassName); }
+  static std::shared_ptr<ClipSequenceViewModel> Create() {
+    return pal::ActivateInstanceAs<ClipSequenceViewModel>(ClassName);
+  }
 };
 
 // "Vexa.Services.CommonModels.DynamicPlayerTabsViewModel".
@@ -96,16 +98,17 @@ class IVideoPlaybackViewModelFactory : public virtual pal::IActivationFactory {
                                                                   std::shared_ptr<IServiceBridge> bridge) = 0;
 };
 
-inline std::shared_ptr<IVideoPlaybackViewModel> VideoPlaybackViewModel::Create(std::shared_ptr<IPlaybackWindowHost> host,
-                                                                               std::shared_ptr<IServiceBridge> bridge) {
+inline std::shared_ptr<IVideoPlaybackViewModel> VideoPlaybackViewModel::Create(
+    std::shared_ptr<IPlaybackWindowHost> host, std::shared_ptr<IServiceBridge> bridge) {
   return pal::GetActivationFactoryAs<IVideoPlaybackViewModelFactory>(ClassName)->CreateInstance(std::move(host),
-                                                                                               std::move(bridge));
+                                                                                                std::move(bridge));
 }
 
 // The value of PlaybackWindowVisibilityChanged: 0 when the playback window opened, 1 when it closed.
 struct PlaybackWindowVisibilityChangedArgs {
   std::int32_t Visibility = 0;
-  friend bool operator==(const PlaybackWindowVisibilityChangedArgs&, const PlaybackWindowVisibilityChangedArgs&) = default;
+  friend bool operator==(const PlaybackWindowVisibilityChangedArgs&,
+                         const PlaybackWindowVisibilityChangedArgs&) = default;
 };
 
 class IVideoPlaybackClient : public virtual pal::IInspectable {
@@ -115,7 +118,8 @@ class IVideoPlaybackClient : public virtual pal::IInspectable {
   virtual pal::IAsyncOperation<bool> StartOrQueuePlaybackAsync(std::shared_ptr<StartOrQueuePlaybackArgs> args) = 0;
   virtual pal::IAsyncOperation<bool> StartPlaybackWithParametersAsync(std::shared_ptr<pal::StringMap> parameters) = 0;
   virtual pal::IAsyncOperation<bool> StartClipSequenceWithParametersAsync(
-      std::shared_ptr<pal::StringMap> parameters, std::shared_ptr<CommonModels::ClipSequenceViewModel> clipSequence) = 0;
+      std::shared_ptr<pal::StringMap> parameters,
+      std::shared_ptr<CommonModels::ClipSequenceViewModel> clipSequence) = 0;
   virtual pal::ObjectPtr GetPlaybackResult() = 0;
   virtual pal::EventToken PlaybackWindowVisibilityChanged(VisibilityChangedHandler handler) = 0;
   virtual void PlaybackWindowVisibilityChanged(pal::EventToken token) = 0;
@@ -123,7 +127,8 @@ class IVideoPlaybackClient : public virtual pal::IInspectable {
   virtual void RelayFirstViewModelCall(pal::ObjectPtr argument) = 0;
   virtual void RelaySecondViewModelCall(pal::ObjectPtr first, pal::ObjectPtr second, pal::ObjectPtr third) = 0;
   virtual pal::IAsyncOperation<pal::ObjectPtr> GetDynamicPlayerTabContentAsync(
-      std::shared_ptr<IDynamicPlayerTabsCacheProvider> provider, const std::wstring& key, const std::wstring& argument) = 0;
+      std::shared_ptr<IDynamicPlayerTabsCacheProvider> provider, const std::wstring& key,
+      const std::wstring& argument) = 0;
   virtual bool QueryPlaybackWindowFlag() = 0;
   virtual void ShowJsonPage(pal::ObjectPtr pageArguments) = 0;
   virtual void RelayThirdViewModelCall() = 0;

@@ -74,6 +74,8 @@ std::shared_ptr<IControlsLibrary> InstallControlsLibrary(std::shared_ptr<IContro
 
 void Module::Startup() { Library()->Startup(); }
 void Module::Shutdown() { Library()->Shutdown(); }
-std::shared_ptr<pal::IXamlMetadataProvider> ViewsXamlMetadataProvider() { return Library()->ViewsXamlMetadataProvider(); }
+std::shared_ptr<pal::IXamlMetadataProvider> ViewsXamlMetadataProvider() {
+  return Library()->ViewsXamlMetadataProvider();
+}
 
 }  // namespace Korvo::Controls

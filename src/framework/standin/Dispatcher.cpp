@@ -18,7 +18,9 @@ pal::DispatcherQueuePriority ToPriority(std::int32_t priority) {
 
 class UIDispatcher final : public IDispatcher {
  public:
-  bool TryEnqueue(Handler handler) override { return TryEnqueueWithPriority(kDispatcherPriorityNormal, std::move(handler)); }
+  bool TryEnqueue(Handler handler) override {
+    return TryEnqueueWithPriority(kDispatcherPriorityNormal, std::move(handler));
+  }
   bool TryEnqueueWithPriority(std::int32_t priority, Handler handler) override {
     std::shared_ptr<pal::DispatcherQueue> queue;
     {

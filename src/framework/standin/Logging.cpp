@@ -14,8 +14,8 @@
 #include "framework/services/LoggingService.h"
 #include "framework/standin/Registration.h"
 #include "framework/standin/World.h"
-#include "platform/runtime/Clock.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Text.h"
 
 namespace Vexa::StandIn::detail {

@@ -101,7 +101,8 @@ class UIBrokerFactory final : public UI::Views::IUIBrokerStatics {
 }  // namespace
 
 void RegisterModels() {
-  pal::RegisterActivationFactory(CommonModels::MainPageViewModel::ClassName, std::make_shared<MainPageViewModelStatics>());
+  pal::RegisterActivationFactory(CommonModels::MainPageViewModel::ClassName,
+                                 std::make_shared<MainPageViewModelStatics>());
   pal::RegisterActivationFactory(UI::ViewModels::CustomPageViewModelFactory::ClassName,
                                  std::make_shared<CustomPageViewModelFactoryStatics>());
   pal::RegisterActivationFactory(CommonModels::ActionHelper::ClassName, std::make_shared<ActionHelperStatics>());

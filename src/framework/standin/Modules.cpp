@@ -21,7 +21,8 @@ class ModuleStatics final : public IModuleStatics {
 }  // namespace
 
 void RegisterModules() {
-  for (const wchar_t* name : {TVServices::ClassName, UI::ViewModels::TVModels::ClassName, UI::Views::TVControls::ClassName}) {
+  for (const wchar_t* name :
+       {TVServices::ClassName, UI::ViewModels::TVModels::ClassName, UI::Views::TVControls::ClassName}) {
     std::wstring shortName(name);
     shortName = shortName.substr(shortName.rfind(L'.') + 1);
     pal::RegisterActivationFactory(name, std::make_shared<ModuleStatics>(shortName));

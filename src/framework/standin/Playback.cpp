@@ -67,7 +67,9 @@ std::weak_ptr<VideoPlaybackViewModelImpl> g_lastViewModel;  // guarded by g_view
 class VideoPlaybackViewModelImpl final : public IVideoPlaybackViewModel,
                                          public std::enable_shared_from_this<VideoPlaybackViewModelImpl> {
  public:
-  pal::EventToken PropertyChanged(pal::PropertyChangedEventHandler handler) override { return changed_.Add(std::move(handler)); }
+  pal::EventToken PropertyChanged(pal::PropertyChangedEventHandler handler) override {
+    return changed_.Add(std::move(handler));
+  }
   void PropertyChanged(pal::EventToken token) override { changed_.Remove(token); }
 
   void StartWithParameters(std::shared_ptr<pal::StringMap> parameters) override {
@@ -147,7 +149,9 @@ class VideoPlaybackViewModelFactory final : public IVideoPlaybackViewModelFactor
   }
 };
 
-class VideoPlaybackWindowImpl final : public UI::Controls::Window, public IPlaybackWindowHost, public IPlaybackWindowSite {
+class VideoPlaybackWindowImpl final : public UI::Controls::Window,
+                                      public IPlaybackWindowHost,
+                                      public IPlaybackWindowSite {
  public:
   void AttachPage(std::shared_ptr<pal::UIElement> page) override {
     Record(L"VideoPlaybackWindow.AttachPage(" + (page ? page->Describe() : std::wstring(L"null")) + L")");
@@ -288,7 +292,9 @@ class PatcherStatics final : public UI::ViewModels::IPatcherStatics {
       patch = std::make_shared<Patch>(target, text, text == target->Text());
     }
     Record(L"Patcher.CreatePatchAsync(" + Quote(key) + L") -> " +
-           (!patch ? L"null" : patch->IsEmpty() ? L"empty patch" : L"patch"));
+           (!patch             ? L"null"
+            : patch->IsEmpty() ? L"empty patch"
+                               : L"patch"));
     return pal::MakeCompletedOperation(std::move(patch));
   }
 };
@@ -331,7 +337,9 @@ class Cache final : public DynamicPlayerTabsCache {
       if (auto it = items_.find(key); it != items_.end()) item = it->second;
     }
     Record(L"DynamicPlayerTabsCache.GetCacheItem(" + Quote(key) + L") -> " +
-           (!item ? L"missing" : item->IsStale() ? L"stale" : L"fresh"));
+           (!item             ? L"missing"
+            : item->IsStale() ? L"stale"
+                              : L"fresh"));
     return item;
   }
   void StoreContent(const std::wstring& key, pal::ObjectPtr content) override {
@@ -403,7 +411,8 @@ void RegisterPlayback() {
   pal::RegisterActivationFactory(ClipSequenceViewModel::ClassName, pal::MakeActivationFactory([] {
                                    return pal::ObjectPtr(std::make_shared<ClipSequenceViewModelImpl>());
                                  }));
-  pal::RegisterActivationFactory(UI::ViewModels::JsonPageViewModel::ClassName, std::make_shared<JsonPageViewModelFactory>());
+  pal::RegisterActivationFactory(UI::ViewModels::JsonPageViewModel::ClassName,
+                                 std::make_shared<JsonPageViewModelFactory>());
   pal::RegisterActivationFactory(UI::Views::JsonPage::ClassName, pal::MakeActivationFactory([] {
                                    return pal::ObjectPtr(std::make_shared<JsonPageImpl>());
                                  }));

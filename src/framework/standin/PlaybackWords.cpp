@@ -21,7 +21,9 @@ namespace {
 using namespace Vexa::Services;
 using namespace Vexa::Services::CommonModels;
 
-void Say(const std::wstring& word, const std::wstring& answer) { pal::Terminal::Current()->PrintLine(word + L": " + answer); }
+void Say(const std::wstring& word, const std::wstring& answer) {
+  pal::Terminal::Current()->PrintLine(word + L": " + answer);
+}
 
 std::wstring Failure() {
   return fmt::format(L"failed with 0x{:08X}: {}", static_cast<std::uint32_t>(pal::CaughtHr()), pal::CaughtMessage());
@@ -106,7 +108,8 @@ pal::IAsyncAction Queue() {
 pal::IAsyncAction Clips(std::wstring id) {
   co_await ResumeOnUIDispatcher();
   if (auto client = Client(L"clips")) {
-    const bool answer = co_await client->StartClipSequenceWithParametersAsync(IdParameters(id), ClipSequenceViewModel::Create());
+    const bool answer =
+        co_await client->StartClipSequenceWithParametersAsync(IdParameters(id), ClipSequenceViewModel::Create());
     Say(L"clips", L"StartClipSequenceWithParametersAsync(id=" + id + L") completed with " + Bool(answer));
   }
 }
@@ -125,7 +128,7 @@ pal::IAsyncAction Player(std::wstring state) {
   if (!client) co_return;
   if (!state.empty()) {
     static const std::pair<const wchar_t*, const wchar_t*> kNames[] = {{L"open", L"WindowInteractionStateOpen"},
-                                                                     {L"closed", L"WindowInteractionStateClosed"}};
+                                                                       {L"closed", L"WindowInteractionStateClosed"}};
     for (const auto& [shortName, name] : kNames)
       if (state == shortName) state = name;
     SetPlaybackWindowInteractionState(state);
@@ -133,8 +136,8 @@ pal::IAsyncAction Player(std::wstring state) {
     co_return;
   }
   const auto properties = pal::As<INowPlayingVideoPropertyProvider>(client);
-  Say(L"player", fmt::format(L"IsPlayerWindowClosed {}, QueryPlaybackWindowFlag {}", Bool(client->IsPlayerWindowClosed()),
-                             Bool(client->QueryPlaybackWindowFlag())));
+  Say(L"player", fmt::format(L"IsPlayerWindowClosed {}, QueryPlaybackWindowFlag {}",
+                             Bool(client->IsPlayerWindowClosed()), Bool(client->QueryPlaybackWindowFlag())));
   Say(L"player", fmt::format(L"CurrentCanonicalId {}, CurrentDunmereId {}, CurrentPlayablePassThrough {}, "
                              L"CurrentEntityType {}, CanShowInfoTab {}",
                              Quote(properties->CurrentCanonicalId()), Quote(properties->CurrentDunmereId()),
@@ -213,7 +216,8 @@ pal::IAsyncAction Relay(std::wstring which) {
 
 pal::IAsyncAction Diagnostics(std::wstring arguments) {
   co_await ResumeOnUIDispatcher();
-  const auto statics = pal::GetActivationFactoryAs<Korvo::IDiagnosticsWindowStatics>(Korvo::kDiagnosticsWindowClassName);
+  const auto statics =
+      pal::GetActivationFactoryAs<Korvo::IDiagnosticsWindowStatics>(Korvo::kDiagnosticsWindowClassName);
   if (arguments == L"close") {
     statics->Close();
     Say(L"diagnostics", L"Close returned");
@@ -229,26 +233,33 @@ pal::IAsyncAction Diagnostics(std::wstring arguments) {
 void RegisterPlaybackWords() {
   using namespace playback_words;
   using pal::TerminalWords;
-  TerminalWords::Add(L"play", L"play <id>: the framework starts playback of an item", [](const std::wstring& a) { return Play(a); });
-  TerminalWords::Add(L"queue", L"queue: the framework starts or queues playback", [](const std::wstring&) { return Queue(); });
-  TerminalWords::Add(L"clips", L"clips <id>: the framework starts a clip sequence", [](const std::wstring& a) { return Clips(a); });
-  TerminalWords::Add(L"result", L"result: the framework asks for the playback result", [](const std::wstring&) { return Result(); });
+  TerminalWords::Add(L"play", L"play <id>: the framework starts playback of an item",
+                     [](const std::wstring& a) { return Play(a); });
+  TerminalWords::Add(L"queue", L"queue: the framework starts or queues playback",
+                     [](const std::wstring&) { return Queue(); });
+  TerminalWords::Add(L"clips", L"clips <id>: the framework starts a clip sequence",
+                     [](const std::wstring& a) { return Clips(a); });
+  TerminalWords::Add(L"result", L"result: the framework asks for the playback result",
+                     [](const std::wstring&) { return Result(); });
   TerminalWords::Add(L"player",
                      L"player [open|closed|<state>]: the player window's answers, or a new window interaction state",
                      [](const std::wstring& a) { return Player(a); });
   TerminalWords::Add(L"fullscreen", L"fullscreen on|off: the player's full-screen mode",
                      [](const std::wstring& a) { return Fullscreen(a); });
-  TerminalWords::Add(L"json", L"json: the framework shows a JSON page in the player", [](const std::wstring&) { return Json(); });
+  TerminalWords::Add(L"json", L"json: the framework shows a JSON page in the player",
+                     [](const std::wstring&) { return Json(); });
   TerminalWords::Add(L"tab", L"tab <key> [argument]: the framework asks for a dynamic player tab's content",
                      [](const std::wstring& a) { return Tab(a); });
-  TerminalWords::Add(L"stale", L"stale <key>: the framework's cache marks an item stale", [](const std::wstring& a) { return Stale(a); });
+  TerminalWords::Add(L"stale", L"stale <key>: the framework's cache marks an item stale",
+                     [](const std::wstring& a) { return Stale(a); });
   TerminalWords::Add(L"navigate", L"navigate: the framework runs the player's NavigateToTab command",
                      [](const std::wstring&) { return Commands(L"navigate"); });
   TerminalWords::Add(L"golive", L"golive: the framework runs the player's SecondaryGoLiveCommand",
                      [](const std::wstring&) { return Commands(L"golive"); });
   TerminalWords::Add(L"relay", L"relay 1|2|3: the framework relays a call to the player's view model",
                      [](const std::wstring& a) { return Relay(a); });
-  TerminalWords::Add(L"diagnostics", L"diagnostics [data] | diagnostics close: the framework opens or closes the diagnostics window",
+  TerminalWords::Add(L"diagnostics",
+                     L"diagnostics [data] | diagnostics close: the framework opens or closes the diagnostics window",
                      [](const std::wstring& a) { return Diagnostics(a); });
 }
 

@@ -5,8 +5,8 @@
 #include "framework/services/Player.h"
 #include "framework/standin/Registration.h"
 #include "framework/standin/World.h"
-#include "platform/runtime/Clock.h"
 #include "platform/async/ThreadPool.h"
+#include "platform/runtime/Clock.h"
 
 namespace Vexa::StandIn::detail {
 namespace {
@@ -97,8 +97,6 @@ class PlayerStatics final : public IPlayerStatics {
 
 }  // namespace
 
-void RegisterPlayer() {
-  pal::RegisterActivationFactory(Player::ClassName, std::make_shared<PlayerStatics>());
-}
+void RegisterPlayer() { pal::RegisterActivationFactory(Player::ClassName, std::make_shared<PlayerStatics>()); }
 
 }  // namespace Vexa::StandIn::detail

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "framework/standin/StandIn.h"
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/profile/MachineProfile.h"
+#include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/Text.h"
 
 namespace Vexa::StandIn {
@@ -87,7 +87,8 @@ FrameworkProfile ReadFrameworkProfile(const pal::Machine& machine) {
     for (std::size_t i = 0; i < list.Node().size(); ++i) {
       auto a = list.Element(i);
       a.OnlyKeys({"reason", "canCancel"});
-      p.activities.push_back({static_cast<Services::BlockingReason>(a.Child("reason").AsInt32()), a.Bool("canCancel", true)});
+      p.activities.push_back(
+          {static_cast<Services::BlockingReason>(a.Child("reason").AsInt32()), a.Bool("canCancel", true)});
     }
   }
   p.downloadsRunning = r.Bool("downloadsRunning", p.downloadsRunning);

@@ -69,7 +69,8 @@ class ActivityServiceImpl final : public IActivityService {
       std::lock_guard lock(world.mutex);
       running = world.downloadsRunning;
     }
-    Record(running ? L"ActivityService.AllDownloadsAction(): ePauseAll" : L"ActivityService.AllDownloadsAction(): eNone");
+    Record(running ? L"ActivityService.AllDownloadsAction(): ePauseAll"
+                   : L"ActivityService.AllDownloadsAction(): eNone");
     return running ? ASAllDownloadsAction::ePauseAll : ASAllDownloadsAction::eNone;
   }
   std::shared_ptr<pal::IVectorView<std::shared_ptr<BlockingActivity>>> BlockingActivities() override {
@@ -80,7 +81,8 @@ class ActivityServiceImpl final : public IActivityService {
       std::lock_guard lock(world.mutex);
       for (const auto& a : world.activities) {
         list.push_back(std::make_shared<BlockingActivityImpl>(a));
-        names += (names.empty() ? L"" : L", ") + std::wstring(ReasonName(a.reason)) + (a.canCancel ? L"" : L" (cannot cancel)");
+        names += (names.empty() ? L"" : L", ") + std::wstring(ReasonName(a.reason)) +
+                 (a.canCancel ? L"" : L" (cannot cancel)");
       }
     }
     Record(L"ActivityService.BlockingActivities(): " + (list.empty() ? std::wstring(L"null") : L"[" + names + L"]"));
@@ -94,8 +96,8 @@ class DialogPresenterImpl final : public IDialogPresenter {
  public:
   pal::IAsyncOperation<DialogResult> ShowDialogAsync(const std::wstring& title, const std::wstring& message,
                                                      const std::wstring& primary, const std::wstring& secondary,
-                                                     const std::wstring& close, pal::ObjectPtr, std::int32_t defaultButton,
-                                                     bool flag) override {
+                                                     const std::wstring& close, pal::ObjectPtr,
+                                                     std::int32_t defaultButton, bool flag) override {
     Record(fmt::format(L"DialogPresenter.ShowDialogAsync({}, {}, {}, {}, {}, default button {}, {})", Quote(title),
                        Quote(message), Quote(primary), Quote(secondary), Quote(close), defaultButton, Bool(flag)));
     auto dialog = std::make_shared<pal::ContentDialog>();
@@ -235,7 +237,9 @@ class ServiceProviderImpl final : public ServiceProvider,
                                   public ChangeNotifier,
                                   public std::enable_shared_from_this<ServiceProviderImpl> {
  public:
-  pal::EventToken PropertyChanged(pal::PropertyChangedEventHandler handler) override { return changed_.Add(std::move(handler)); }
+  pal::EventToken PropertyChanged(pal::PropertyChangedEventHandler handler) override {
+    return changed_.Add(std::move(handler));
+  }
   void PropertyChanged(pal::EventToken token) override { changed_.Remove(token); }
   void NotifyChanged(const std::wstring& name) override {
     Record(L"ServiceProvider: property changed: " + name);
@@ -263,7 +267,8 @@ class ServiceProviderImpl final : public ServiceProvider,
   pal::IAsyncAction StopAsync() override {
     Record(L"ServiceProvider.StopAsync()");
     const auto profile = Profile();
-    return DelayedOutcome(profile.stopDelayMs, profile.stopFailure, [] { Record(L"ServiceProvider: services stopped"); });
+    return DelayedOutcome(profile.stopDelayMs, profile.stopFailure,
+                          [] { Record(L"ServiceProvider: services stopped"); });
   }
   void Teardown() override {
     Record(L"ServiceProvider.Teardown()");
@@ -277,7 +282,9 @@ class ServiceProviderImpl final : public ServiceProvider,
     std::lock_guard lock(world.mutex);
     return world.agentStatus;
   }
-  void HandleAgentStatus(std::int32_t status) override { Record(fmt::format(L"ServiceProvider.HandleAgentStatus({})", status)); }
+  void HandleAgentStatus(std::int32_t status) override {
+    Record(fmt::format(L"ServiceProvider.HandleAgentStatus({})", status));
+  }
 
   std::shared_ptr<IActivityService> GetActivityService() override { return activities_; }
   pal::ObjectPtr GetDialogService() override { return dialogs_; }
@@ -300,13 +307,13 @@ class ServiceProviderImpl final : public ServiceProvider,
 
 void RegisterServices() {
   pal::RegisterActivationFactory(ServiceProvider::ClassName, pal::MakeActivationFactory([] {
-    Record(L"ServiceProvider created");
-    auto container = std::make_shared<ServiceProviderImpl>();
-    auto& world = TheWorld();
-    std::lock_guard lock(world.mutex);
-    world.container = container;
-    return pal::ObjectPtr(container);
-  }));
+                                   Record(L"ServiceProvider created");
+                                   auto container = std::make_shared<ServiceProviderImpl>();
+                                   auto& world = TheWorld();
+                                   std::lock_guard lock(world.mutex);
+                                   world.container = container;
+                                   return pal::ObjectPtr(container);
+                                 }));
   pal::RegisterActivationFactory(NotificationArgs::ClassName, std::make_shared<NotificationArgsFactory>());
   pal::RegisterActivationFactory(CustomPerformanceEvent::ClassName, std::make_shared<CustomPerformanceEventFactory>());
 }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "framework/services/ActivityService.h"
-#include "framework/services/VideoPlayback.h"
 #include "framework/services/DynamicPlayerTabs.h"
+#include "framework/services/VideoPlayback.h"
 #include "framework/ui/ViewModels.h"
 #include "platform/async/DispatcherQueue.h"
 #include "platform/machine/Machine.h"
@@ -50,7 +50,7 @@ struct PlaybackProfile {
 // and no agent alert, and gives a main page.
 struct FrameworkProfile {
   bool trace = false;
-  std::int32_t agentStatus = 0;  // announced after the services started, when nonzero
+  std::int32_t agentStatus = 0;   // announced after the services started, when nonzero
   std::int32_t startDelayMs = 0;  // StartAsync completes after this long on the process clock; -1 never
   pal::HRESULT startFailure = pal::S_OK;
   std::int32_t stopDelayMs = 0;  // the same for StopAsync

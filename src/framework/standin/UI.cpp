@@ -143,8 +143,9 @@ class RegistryTypeProvider final : public pal::IXamlMetadataProvider {
 }  // namespace
 
 void RegisterUI() {
-  pal::RegisterActivationFactory(Controls::Window::ClassName,
-                                 pal::MakeActivationFactory([] { return pal::ObjectPtr(std::make_shared<Controls::Window>()); }));
+  pal::RegisterActivationFactory(Controls::Window::ClassName, pal::MakeActivationFactory([] {
+                                   return pal::ObjectPtr(std::make_shared<Controls::Window>());
+                                 }));
   pal::RegisterActivationFactory(Controls::AskUserDialog::ClassName, pal::MakeActivationFactory([] {
                                    return pal::ObjectPtr(std::make_shared<AskUserDialogImpl>());
                                  }));

@@ -18,8 +18,8 @@ std::wstring Prefix(const Window& window) { return fmt::format(L"Window {}.", wi
 Window::Window() { Record(fmt::format(L"Window {} created", Number())); }
 
 void Window::SetPlacement(const pal::Rect& placement) {
-  Record(Prefix(*this) + fmt::format(L"SetPlacement({}, {}, {}, {})", placement.X, placement.Y, placement.Width,
-                                     placement.Height));
+  Record(Prefix(*this) +
+         fmt::format(L"SetPlacement({}, {}, {}, {})", placement.X, placement.Y, placement.Width, placement.Height));
   SetBounds(placement);
 }
 
@@ -55,15 +55,9 @@ void Window::ChangeState(std::int32_t state) {
 
 void Window::OnShowStateChanged(pal::WindowShowState now) {
   switch (now) {
-    case pal::WindowShowState::Minimized:
-      ChangeState(kWindowStateMinimized);
-      break;
-    case pal::WindowShowState::Maximized:
-      ChangeState(kWindowStateMaximized);
-      break;
-    case pal::WindowShowState::Normal:
-      ChangeState(kWindowStateNormal);
-      break;
+    case pal::WindowShowState::Minimized: ChangeState(kWindowStateMinimized); break;
+    case pal::WindowShowState::Maximized: ChangeState(kWindowStateMaximized); break;
+    case pal::WindowShowState::Normal: ChangeState(kWindowStateNormal); break;
   }
 }
 
@@ -88,7 +82,8 @@ void Window::SetSecondWindowFlag(bool value) {
 }
 
 void Window::SetWindowElement(std::shared_ptr<IWindowElement> element) {
-  Record(Prefix(*this) + L"SetWindowElement(" + (element ? element->GetRuntimeClassName() : std::wstring(L"null")) + L")");
+  Record(Prefix(*this) + L"SetWindowElement(" + (element ? element->GetRuntimeClassName() : std::wstring(L"null")) +
+         L")");
   element_ = std::move(element);
 }
 

@@ -73,8 +73,8 @@ pal::IAsyncAction OnMainWindow(std::wstring word, std::wstring arguments) {
     window->UserActivate(pal::WindowActivationState::Deactivated);
   }
   const pal::Rect now = window->Bounds();
-  SayWindow(word, fmt::format(L"window {} at ({}, {}) size {} x {}, state {}", window->Number(), now.X, now.Y, now.Width,
-                              now.Height, window->WindowState()));
+  SayWindow(word, fmt::format(L"window {} at ({}, {}) size {} x {}, state {}", window->Number(), now.X, now.Y,
+                              now.Width, now.Height, window->WindowState()));
 }
 
 }  // namespace
@@ -93,7 +93,8 @@ void RegisterWindowWords() {
       {L"deactivate", L"deactivate: the person switches to another program"},
   };
   for (const auto& [word, usage] : kWords)
-    TerminalWords::Add(word, usage, [word = std::wstring(word)](const std::wstring& a) { return OnMainWindow(word, a); });
+    TerminalWords::Add(word, usage,
+                       [word = std::wstring(word)](const std::wstring& a) { return OnMainWindow(word, a); });
 }
 
 }  // namespace Vexa::StandIn::detail

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/async/ThreadPool.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Text.h"
-#include "platform/async/ThreadPool.h"
 
 namespace Vexa::StandIn::detail {
 namespace {
@@ -80,7 +80,8 @@ void Record(std::wstring call) {
     std::lock_guard lock(world.mutex);
     trace = world.profile.trace;
     // A long run keeps the newest calls only.
-    if (world.calls.size() >= kJournalLimit) world.calls.erase(world.calls.begin(), world.calls.begin() + kJournalLimit / 2);
+    if (world.calls.size() >= kJournalLimit)
+      world.calls.erase(world.calls.begin(), world.calls.begin() + kJournalLimit / 2);
     world.calls.push_back(call);
   }
   if (trace) {

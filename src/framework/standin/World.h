@@ -24,21 +24,21 @@ class ChangeNotifier {
 
 struct World {
   std::mutex mutex;
-  FrameworkProfile profile;                                         // guarded by mutex
-  bool configured = false;                                          // guarded by mutex
-  std::uint64_t generation = 0;                                     // guarded by mutex; bumped by Configure
-  std::vector<std::wstring> calls;                                  // guarded by mutex
-  std::int32_t agentStatus = 0;                                     // guarded by mutex
-  bool nowPlaying = false;                                          // guarded by mutex
-  bool downloadsRunning = false;                                    // guarded by mutex
-  std::vector<ActivityDescription> activities;                      // guarded by mutex
-  std::shared_ptr<pal::PropertySet> localSettings;                  // guarded by mutex
-  std::shared_ptr<pal::DispatcherQueue> uiQueue;                    // guarded by mutex
-  std::weak_ptr<ChangeNotifier> container;                          // guarded by mutex
-  std::shared_ptr<ChangeNotifier> player;                           // guarded by mutex
+  FrameworkProfile profile;                         // guarded by mutex
+  bool configured = false;                          // guarded by mutex
+  std::uint64_t generation = 0;                     // guarded by mutex; bumped by Configure
+  std::vector<std::wstring> calls;                  // guarded by mutex
+  std::int32_t agentStatus = 0;                     // guarded by mutex
+  bool nowPlaying = false;                          // guarded by mutex
+  bool downloadsRunning = false;                    // guarded by mutex
+  std::vector<ActivityDescription> activities;      // guarded by mutex
+  std::shared_ptr<pal::PropertySet> localSettings;  // guarded by mutex
+  std::shared_ptr<pal::DispatcherQueue> uiQueue;    // guarded by mutex
+  std::weak_ptr<ChangeNotifier> container;          // guarded by mutex
+  std::shared_ptr<ChangeNotifier> player;           // guarded by mutex
   std::shared_ptr<Services::CommonModels::IVideoPlaybackClient> playbackClient;  // guarded by mutex
-  std::vector<std::wstring> links;                                  // guarded by mutex
-  std::vector<pal::AsyncCompleter<void>> parked;                    // guarded by mutex; never completed
+  std::vector<std::wstring> links;                                               // guarded by mutex
+  std::vector<pal::AsyncCompleter<void>> parked;                                 // guarded by mutex; never completed
 };
 
 World& TheWorld();

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/async/Async.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::Services {
 class ServiceProvider;
@@ -43,8 +43,9 @@ class IPatch : public virtual pal::IInspectable {
 
 class IPatcherStatics : public virtual pal::IActivationFactory {
  public:
-  virtual pal::IAsyncOperation<std::shared_ptr<IPatch>> CreatePatchAsync(const std::wstring& key, pal::ObjectPtr current,
-                                                                        pal::ObjectPtr fresh) = 0;
+  virtual pal::IAsyncOperation<std::shared_ptr<IPatch>> CreatePatchAsync(const std::wstring& key,
+                                                                         pal::ObjectPtr current,
+                                                                         pal::ObjectPtr fresh) = 0;
 };
 
 class Patcher {
@@ -53,9 +54,9 @@ class Patcher {
   Patcher() = delete;
   // A null patch means there is nothing to change.
   static pal::IAsyncOperation<std::shared_ptr<IPatch>> CreatePatchAsync(const std::wstring& key, pal::ObjectPtr current,
-                                                                       pal::ObjectPtr fresh) {
+                                                                        pal::ObjectPtr fresh) {
     return pal::GetActivationFactoryAs<IPatcherStatics>(ClassName)->CreatePatchAsync(key, std::move(current),
-                                                                                    std::move(fresh));
+                                                                                     std::move(fresh));
   }
 };
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/async/Async.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::UI::Controls {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/ActivationFactory.h"
 #include "platform/async/Async.h"
+#include "platform/runtime/ActivationFactory.h"
 
 namespace Vexa::Services::CommonModels {
 class MainPageViewModel;

@@ -33,10 +33,11 @@ class VideoPlaybackPage {
  public:
   static constexpr wchar_t ClassName[] = L"Vexa.UI.Views.VideoPlaybackPage";
   VideoPlaybackPage() = delete;
-  static std::shared_ptr<pal::UIElement> Create(std::shared_ptr<Services::CommonModels::IVideoPlaybackViewModel> viewModel,
-                                                std::shared_ptr<Services::CommonModels::IPlaybackWindowSite> site) {
+  static std::shared_ptr<pal::UIElement> Create(
+      std::shared_ptr<Services::CommonModels::IVideoPlaybackViewModel> viewModel,
+      std::shared_ptr<Services::CommonModels::IPlaybackWindowSite> site) {
     return pal::GetActivationFactoryAs<IVideoPlaybackPageFactory>(ClassName)->CreateInstance(std::move(viewModel),
-                                                                                            std::move(site));
+                                                                                             std::move(site));
   }
 };
 

@@ -14,14 +14,18 @@ class ThemeResources {
  public:
   static constexpr wchar_t ClassName[] = L"Vexa.UI.Views.ThemeResources";
   ThemeResources() = delete;
-  static std::shared_ptr<pal::ResourceDictionary> Create() { return pal::ActivateInstanceAs<pal::ResourceDictionary>(ClassName); }
+  static std::shared_ptr<pal::ResourceDictionary> Create() {
+    return pal::ActivateInstanceAs<pal::ResourceDictionary>(ClassName);
+  }
 };
 
 class TVCommonResources {
  public:
   static constexpr wchar_t ClassName[] = L"Vexa.UI.Views.TVCommonResources";
   TVCommonResources() = delete;
-  static std::shared_ptr<pal::ResourceDictionary> Create() { return pal::ActivateInstanceAs<pal::ResourceDictionary>(ClassName); }
+  static std::shared_ptr<pal::ResourceDictionary> Create() {
+    return pal::ActivateInstanceAs<pal::ResourceDictionary>(ClassName);
+  }
 };
 
 }  // namespace Vexa::UI::Views

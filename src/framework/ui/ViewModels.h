@@ -45,10 +45,10 @@ class IJsonPageViewModelFactory : public virtual pal::IActivationFactory {
                                                             std::shared_ptr<IJsonPageArguments> arguments) = 0;
 };
 
-inline std::shared_ptr<JsonPageViewModel> JsonPageViewModel::Create(std::shared_ptr<Services::ServiceProvider> container,
-                                                                    std::shared_ptr<IJsonPageArguments> arguments) {
+inline std::shared_ptr<JsonPageViewModel> JsonPageViewModel::Create(
+    std::shared_ptr<Services::ServiceProvider> container, std::shared_ptr<IJsonPageArguments> arguments) {
   return pal::GetActivationFactoryAs<IJsonPageViewModelFactory>(ClassName)->CreateInstance(std::move(container),
-                                                                                          std::move(arguments));
+                                                                                           std::move(arguments));
 }
 
 }  // namespace Vexa::UI::ViewModels

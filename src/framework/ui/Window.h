@@ -31,7 +31,9 @@ class Window : public pal::Window, public virtual IWindow {
   void SetSecondWindowFlag(bool value) override;
   void SetWindowElement(std::shared_ptr<IWindowElement> element) override;
 
-  pal::EventToken WindowClosing(Handler<WindowClosingEventArgs> handler) override { return closing_.Add(std::move(handler)); }
+  pal::EventToken WindowClosing(Handler<WindowClosingEventArgs> handler) override {
+    return closing_.Add(std::move(handler));
+  }
   void WindowClosing(pal::EventToken token) override { closing_.Remove(token); }
   pal::EventToken WindowPositionChanged(Handler<WindowPositionChangedEventArgs> handler) override {
     return positionChanged_.Add(std::move(handler));

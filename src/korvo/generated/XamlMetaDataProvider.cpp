@@ -24,7 +24,8 @@ std::wstring_view NameOf(std::wstring_view fullName) { return fullName; }
 const std::vector<std::shared_ptr<pal::IXamlMetadataProvider>>& XamlMetaDataProvider::OtherProviders() {
   if (otherProviders_.empty())
     otherProviders_ = {std::make_shared<pal::XamlControlsXamlMetaDataProvider>(),
-                       Vexa::UI::Controls::XamlMetaDataProvider::Create(), Vexa::UI::Views::XamlMetaDataProvider::Create()};
+                       Vexa::UI::Controls::XamlMetaDataProvider::Create(),
+                       Vexa::UI::Views::XamlMetaDataProvider::Create()};
   return otherProviders_;
 }
 
@@ -38,6 +39,8 @@ std::shared_ptr<pal::IXamlType> XamlMetaDataProvider::LookUp(const Key& key) {
 
 std::shared_ptr<pal::IXamlType> XamlMetaDataProvider::GetXamlType(const pal::TypeName& type) { return LookUp(type); }
 
-std::shared_ptr<pal::IXamlType> XamlMetaDataProvider::GetXamlType(std::wstring_view fullName) { return LookUp(fullName); }
+std::shared_ptr<pal::IXamlType> XamlMetaDataProvider::GetXamlType(std::wstring_view fullName) {
+  return LookUp(fullName);
+}
 
 }  // namespace Korvo

@@ -76,8 +76,8 @@ void Win32Event::Reset() {
 DWORD Win32Event::Wait(DWORD timeoutMs) {
   std::unique_lock lock(mutex_);
   const bool forever = timeoutMs == INFINITE;
-  const SteadyTime deadline = forever ? SteadyTime::max()
-                                      : GetClock().SteadyNow() + std::chrono::milliseconds(timeoutMs);
+  const SteadyTime deadline =
+      forever ? SteadyTime::max() : GetClock().SteadyNow() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (signalled_) {
       if (!manualReset_) signalled_ = false;

@@ -26,10 +26,10 @@
 #include <utility>
 
 #include "platform/async/DispatcherQueue.h"
-#include "platform/runtime/Errors.h"
-#include "platform/runtime/FailureLog.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/async/UniqueFunction.h"
+#include "platform/runtime/Errors.h"
+#include "platform/runtime/FailureLog.h"
 
 namespace pal {
 
@@ -162,8 +162,9 @@ struct OperationAwaiter {
 
   bool await_ready() const { return state->IsFinished(); }
   bool await_suspend(std::coroutine_handle<> h) {
-    return state->SetContinuation(
-        [this, h, context = DispatcherQueue::GetForCurrentThread()](AsyncStatus) { ResumeInContext(context, h, &resumeError); });
+    return state->SetContinuation([this, h, context = DispatcherQueue::GetForCurrentThread()](AsyncStatus) {
+      ResumeInContext(context, h, &resumeError);
+    });
   }
   T await_resume() {
     if (FAILED(resumeError)) throw HResultError(resumeError);
@@ -283,7 +284,8 @@ class AsyncCompleter {
   AsyncCompleter& operator=(AsyncCompleter&&) noexcept = default;
   ~AsyncCompleter() {
     if (state_ && !state_->IsFinished())
-      state_->Finish(AsyncStatus::Error, std::make_exception_ptr(HResultError(E_ABORT, L"the operation was abandoned")));
+      state_->Finish(AsyncStatus::Error,
+                     std::make_exception_ptr(HResultError(E_ABORT, L"the operation was abandoned")));
   }
 
   template <typename... V>

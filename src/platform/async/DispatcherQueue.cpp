@@ -56,7 +56,9 @@ void DispatcherQueue::Wake() {
   cv_.notify_all();
 }
 
-bool DispatcherQueue::TryEnqueue(Handler handler) { return TryEnqueue(DispatcherQueuePriority::Normal, std::move(handler)); }
+bool DispatcherQueue::TryEnqueue(Handler handler) {
+  return TryEnqueue(DispatcherQueuePriority::Normal, std::move(handler));
+}
 
 bool DispatcherQueue::TryEnqueue(DispatcherQueuePriority priority, Handler handler) {
   // A refused handler dies here, outside the lock: its destructor may resume a coroutine.
@@ -132,8 +134,7 @@ void DispatcherQueue::QueueDueTicks(SteadyTime now) {
     });
     auto& timer = *entry.timer;
     if (timer.repeating_) {
-      entry.due = now + std::chrono::duration_cast<SteadyTime::duration>(
-                            std::max(timer.interval_, TimeSpan(1)));
+      entry.due = now + std::chrono::duration_cast<SteadyTime::duration>(std::max(timer.interval_, TimeSpan(1)));
       ++it;
     } else {
       timer.running_ = false;
@@ -248,7 +249,8 @@ void DispatcherQueueTimer::Stop() {
 // ---- controller ----------------------------------------------------------------------------------
 
 std::shared_ptr<DispatcherQueueController> DispatcherQueueController::CreateOnCurrentThread() {
-  if (DispatcherQueue::GetForCurrentThread()) throw HResultError(RPC_E_WRONG_THREAD, L"the thread already has a dispatcher queue");
+  if (DispatcherQueue::GetForCurrentThread())
+    throw HResultError(RPC_E_WRONG_THREAD, L"the thread already has a dispatcher queue");
   auto controller = std::make_shared<DispatcherQueueController>();
   controller->queue_ = std::make_shared<pal::DispatcherQueue>(pal::DispatcherQueue::PrivateTag{});
   controller->queue_->BindToCurrentThread();

@@ -15,9 +15,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/runtime/Clock.h"
 #include "platform/async/Events.h"
 #include "platform/async/UniqueFunction.h"
+#include "platform/runtime/Clock.h"
 
 namespace pal {
 
@@ -114,16 +114,16 @@ class DispatcherQueue : public std::enable_shared_from_this<DispatcherQueue> {
 
   mutable std::mutex mutex_;
   std::condition_variable cv_;
-  std::deque<Handler> high_, normal_, low_;        // guarded by mutex_
-  std::map<std::uint64_t, TimerEntry> timers_;     // running timers, guarded by mutex_
-  std::uint64_t nextTimerId_ = 1;                  // guarded by mutex_
-  State state_ = State::Running;                   // guarded by mutex_
-  int pendingDeferrals_ = 0;                       // guarded by mutex_
+  std::deque<Handler> high_, normal_, low_;     // guarded by mutex_
+  std::map<std::uint64_t, TimerEntry> timers_;  // running timers, guarded by mutex_
+  std::uint64_t nextTimerId_ = 1;               // guarded by mutex_
+  State state_ = State::Running;                // guarded by mutex_
+  int pendingDeferrals_ = 0;                    // guarded by mutex_
   std::thread::id owner_;
   std::unique_ptr<ClockWaker> waker_;
 
-  Event<std::shared_ptr<DispatcherQueue>, std::shared_ptr<DispatcherQueueShutdownStartingEventArgs>>
-      shutdownStarting_, frameworkShutdownStarting_;
+  Event<std::shared_ptr<DispatcherQueue>, std::shared_ptr<DispatcherQueueShutdownStartingEventArgs>> shutdownStarting_,
+      frameworkShutdownStarting_;
   Event<std::shared_ptr<DispatcherQueue>, std::nullptr_t> shutdownCompleted_, frameworkShutdownCompleted_;
 };
 
@@ -153,9 +153,9 @@ class DispatcherQueueTimer : public std::enable_shared_from_this<DispatcherQueue
   // The queue owns running timers; a timer keeps its queue alive so that Stop/Start stay valid.
   std::shared_ptr<DispatcherQueue> queue_;
   std::uint64_t id_;
-  TimeSpan interval_{0};    // guarded by queue_->mutex_
-  bool repeating_ = true;   // guarded by queue_->mutex_
-  bool running_ = false;    // guarded by queue_->mutex_
+  TimeSpan interval_{0};   // guarded by queue_->mutex_
+  bool repeating_ = true;  // guarded by queue_->mutex_
+  bool running_ = false;   // guarded by queue_->mutex_
   Event<std::shared_ptr<DispatcherQueueTimer>, std::nullptr_t> tick_;
 };
 

@@ -22,7 +22,8 @@ class PropertyChangedEventArgs final : public IInspectable {
   std::wstring name_;
 };
 
-using PropertyChangedEventHandler = std::function<void(ObjectPtr sender, std::shared_ptr<PropertyChangedEventArgs> args)>;
+using PropertyChangedEventHandler =
+    std::function<void(ObjectPtr sender, std::shared_ptr<PropertyChangedEventArgs> args)>;
 
 class INotifyPropertyChanged : public virtual IInspectable {
  public:
@@ -36,9 +37,9 @@ class WeakEventRevoker {
   WeakEventRevoker() = default;
   template <typename T>
   WeakEventRevoker(const std::shared_ptr<T>& source, EventToken token, void (T::*remove)(EventToken))
-      : source_(source), token_(token), remove_([remove](const std::shared_ptr<void>& s, EventToken t) {
-          (static_cast<T*>(s.get())->*remove)(t);
-        }) {}
+      : source_(source),
+        token_(token),
+        remove_([remove](const std::shared_ptr<void>& s, EventToken t) { (static_cast<T*>(s.get())->*remove)(t); }) {}
   WeakEventRevoker(WeakEventRevoker&& other) noexcept { *this = std::move(other); }
   WeakEventRevoker& operator=(WeakEventRevoker&& other) noexcept {
     if (this != &other) {

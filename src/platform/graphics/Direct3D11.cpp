@@ -55,9 +55,8 @@ constexpr D3D_FEATURE_LEVEL kDefaultLevels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEAT
                                                 D3D_FEATURE_LEVEL_9_3,  D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};
 
 HRESULT Create(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
-               const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion,
-               std::shared_ptr<ID3D11Device>* device, D3D_FEATURE_LEVEL* obtained,
-               std::shared_ptr<ID3D11DeviceContext>* context) {
+               const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion, std::shared_ptr<ID3D11Device>* device,
+               D3D_FEATURE_LEVEL* obtained, std::shared_ptr<ID3D11DeviceContext>* context) {
   if (sdkVersion != D3D11_SDK_VERSION) return E_INVALIDARG;
   if (adapter != nullptr) return E_INVALIDARG;  // this machine enumerates no adapters
   if (driverType == D3D_DRIVER_TYPE_UNKNOWN) return E_INVALIDARG;

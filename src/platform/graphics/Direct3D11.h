@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/process/Com.h"
-#include "platform/runtime/Errors.h"
 #include "platform/process/Module.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

@@ -70,10 +70,10 @@ class DeviceManager final : public IMFDXGIDeviceManager {
  private:
   const UINT token_;
   std::mutex mutex_;
-  std::shared_ptr<ID3D11Device> device_;              // guarded by mutex_
-  std::uint64_t generation_ = 0;                      // guarded by mutex_
-  std::uintptr_t lastHandle_ = 0;                     // guarded by mutex_
-  std::map<std::uintptr_t, std::uint64_t> handles_;   // open handle -> device generation, guarded by mutex_
+  std::shared_ptr<ID3D11Device> device_;             // guarded by mutex_
+  std::uint64_t generation_ = 0;                     // guarded by mutex_
+  std::uintptr_t lastHandle_ = 0;                    // guarded by mutex_
+  std::map<std::uintptr_t, std::uint64_t> handles_;  // open handle -> device generation, guarded by mutex_
 };
 
 std::mutex g_mutex;

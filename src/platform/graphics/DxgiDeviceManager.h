@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/process/Com.h"
 #include "platform/graphics/Direct3D11.h"
-#include "platform/runtime/Errors.h"
+#include "platform/process/Com.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

@@ -151,8 +151,7 @@ std::string DescribeActivation(const AppActivationArguments& arguments) {
     case ExtendedActivationKind::ToastNotification:
       doc["argument"] = ToUtf8(As<IToastNotificationActivatedEventArgs>(data)->Argument());
       break;
-    default:
-      break;
+    default: break;
   }
   return doc.dump();
 }
@@ -190,9 +189,7 @@ std::shared_ptr<AppActivationArguments> ParseActivationDescription(std::string_v
     case ExtendedActivationKind::ToastNotification:
       OnlyKeys(doc, {"kind", "argument"});
       return MakeToastActivation(Member(doc, "argument"));
-    default:
-      OnlyKeys(doc, {"kind"});
-      return MakeOtherActivation(kind);
+    default: OnlyKeys(doc, {"kind"}); return MakeOtherActivation(kind);
   }
 }
 

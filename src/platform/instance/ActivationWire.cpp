@@ -87,9 +87,7 @@ std::vector<std::uint8_t> EncodeActivationMessage(std::wstring_view key, const A
   w.U32(static_cast<std::uint32_t>(arguments.Kind()));
   const auto data = arguments.Data();
   switch (arguments.Kind()) {
-    case ExtendedActivationKind::Launch:
-      w.String(As<ILaunchActivatedEventArgs>(data)->Arguments());
-      break;
+    case ExtendedActivationKind::Launch: w.String(As<ILaunchActivatedEventArgs>(data)->Arguments()); break;
     case ExtendedActivationKind::File: {
       const auto file = As<IFileActivatedEventArgs>(data);
       const auto files = file->Files();
@@ -98,14 +96,11 @@ std::vector<std::uint8_t> EncodeActivationMessage(std::wstring_view key, const A
       for (const auto& item : files) w.String(item->Path());
       break;
     }
-    case ExtendedActivationKind::Protocol:
-      w.String(As<IProtocolActivatedEventArgs>(data)->Uri()->RawUri());
-      break;
+    case ExtendedActivationKind::Protocol: w.String(As<IProtocolActivatedEventArgs>(data)->Uri()->RawUri()); break;
     case ExtendedActivationKind::ToastNotification:
       w.String(As<IToastNotificationActivatedEventArgs>(data)->Argument());
       break;
-    default:
-      break;
+    default: break;
   }
   auto bytes = w.Take();
   if (bytes.size() > kMaxActivationMessageBytes)
@@ -161,9 +156,7 @@ std::optional<ActivationMessage> DecodeActivationMessage(std::span<const std::ui
       message.arguments = MakeToastActivation(std::move(argument));
       break;
     }
-    default:
-      message.arguments = MakeOtherActivation(kind);
-      break;
+    default: message.arguments = MakeOtherActivation(kind); break;
   }
   if (r.Left() != 0) return fail(fmt::format("{} bytes after the end of the message", r.Left()));
   return message;

@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
+#include "platform/async/ThreadPool.h"
+#include "platform/instance/InstanceChannel.h"
 #include "platform/process/CommandLine.h"
 #include "platform/runtime/FailureLog.h"
 #include "platform/runtime/InitOnce.h"
-#include "platform/instance/InstanceChannel.h"
 #include "platform/runtime/Text.h"
-#include "platform/async/ThreadPool.h"
 
 namespace pal {
 
@@ -17,8 +17,8 @@ namespace pal {
 // receives activations for it. Never destroyed: the listener's thread runs until the process ends.
 struct ProcessInstances {
   std::mutex mutex;
-  std::shared_ptr<AppInstance> current;             // guarded by mutex
-  std::unique_ptr<ActivationListener> listener;     // guarded by mutex
+  std::shared_ptr<AppInstance> current;          // guarded by mutex
+  std::unique_ptr<ActivationListener> listener;  // guarded by mutex
 
   static ProcessInstances& Get() {
     static auto* instances = new ProcessInstances;
@@ -26,7 +26,8 @@ struct ProcessInstances {
   }
 
   std::shared_ptr<AppInstance> CurrentLocked() {
-    if (!current) current = std::make_shared<AppInstance>(AppInstance::PrivateTag{}, L"", true, std::filesystem::path());
+    if (!current)
+      current = std::make_shared<AppInstance>(AppInstance::PrivateTag{}, L"", true, std::filesystem::path());
     return current;
   }
 
@@ -136,7 +137,9 @@ std::uint32_t AppInstance::ProcessId() const {
   return ReadKeyOwnerProcessId(folder_, key_);
 }
 
-std::shared_ptr<AppActivationArguments> AppInstance::GetActivatedEventArgs() const { return CurrentProcessActivation(); }
+std::shared_ptr<AppActivationArguments> AppInstance::GetActivatedEventArgs() const {
+  return CurrentProcessActivation();
+}
 
 IAsyncAction AppInstance::RedirectActivationToAsync(std::shared_ptr<AppActivationArguments> args) const {
   if (!args) throw HResultError(E_POINTER, L"no activation arguments to redirect");
@@ -174,7 +177,7 @@ void ResetAppInstanceForTesting() {
     current = std::move(instances.current);
   }
   if (current) current->StopDelivering();  // a delivery waiting for a first handler lets go
-  listener.reset();  // joins its thread, outside the lock
+  listener.reset();                        // joins its thread, outside the lock
 }
 
 std::shared_ptr<AppActivationArguments> CurrentProcessActivation() {

@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/instance/ActivationArguments.h"
 #include "platform/async/Async.h"
 #include "platform/async/Events.h"
+#include "platform/instance/ActivationArguments.h"
 
 namespace pal {
 
@@ -72,16 +72,16 @@ class AppInstance final : public IInspectable, public std::enable_shared_from_th
 
   const bool isCurrent_;
   mutable std::mutex mutex_;
-  std::wstring key_;               // guarded by mutex_ (the current instance gets its key late)
-  std::filesystem::path folder_;   // guarded by mutex_
+  std::wstring key_;              // guarded by mutex_ (the current instance gets its key late)
+  std::filesystem::path folder_;  // guarded by mutex_
   // The Activated handlers, and the answers to redirected activations: an answer and the choice of the
   // handlers that the activation goes to are made under one lock with the handlers' removal.
   std::mutex intakeMutex_;
   std::condition_variable intakeChanged_;
   std::map<std::int64_t, std::shared_ptr<ActivatedHandler>> handlers_;  // guarded by intakeMutex_
-  std::int64_t lastToken_ = 0;                                         // guarded by intakeMutex_
-  bool hadHandler_ = false;                                            // guarded by intakeMutex_
-  bool stopDelivering_ = false;                                        // guarded by intakeMutex_
+  std::int64_t lastToken_ = 0;                                          // guarded by intakeMutex_
+  bool hadHandler_ = false;                                             // guarded by intakeMutex_
+  bool stopDelivering_ = false;                                         // guarded by intakeMutex_
 };
 
 // This process's activation: the one that the KORVO_ACTIVATION variable describes (see

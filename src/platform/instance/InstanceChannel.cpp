@@ -9,12 +9,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <span>
@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/instance/ActivationWire.h"
-#include "platform/runtime/FailureLog.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/FailureLog.h"
 #include "platform/runtime/Text.h"
 
 namespace pal {
@@ -474,16 +474,17 @@ void ActivationListener::Deliver() {
       PutU32(bytes, static_cast<std::uint32_t>(code));
       // Never waits: the answer fits any socket buffer, and a sender that has given up (its wait ended,
       // or it was stopped) can no longer take it: its activation is lost, as it was told.
-      if (::send(waiting.fd, bytes, sizeof(bytes), MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof(bytes))) {
+      if (::send(waiting.fd, bytes, sizeof(bytes), MSG_NOSIGNAL | MSG_DONTWAIT) !=
+          static_cast<ssize_t>(sizeof(bytes))) {
         Debug("dropped an activation whose sender left before its answer");
         return false;
       }
       if (code != S_OK) {
         Debug(fmt::format("answered an activation with 0x{:08X}", static_cast<std::uint32_t>(code)));
       } else if (options_.printStatusLines) {
-        const std::string line = fmt::format("korvo: activation received ({}): {}\n",
-                                             ToUtf8(ActivationKindName(waiting.arguments->Kind())),
-                                             ForTerminal(DescribeActivation(*waiting.arguments)));
+        const std::string line =
+            fmt::format("korvo: activation received ({}): {}\n", ToUtf8(ActivationKindName(waiting.arguments->Kind())),
+                        ForTerminal(DescribeActivation(*waiting.arguments)));
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
       }

@@ -15,9 +15,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/runtime/Errors.h"
-#include "platform/machine/ShellDescriptions.h"
 #include "platform/machine/ProbeDescriptions.h"
+#include "platform/machine/ShellDescriptions.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 
@@ -70,12 +70,12 @@ struct ComDescription {
 // One Direct3D driver type as device creation finds it on this machine.
 struct Direct3DDriverDescription {
   bool available = false;
-  HRESULT failure = MakeHr(0x887A0004);  // what creation answers when unavailable (DXGI_ERROR_UNSUPPORTED)
+  HRESULT failure = MakeHr(0x887A0004);    // what creation answers when unavailable (DXGI_ERROR_UNSUPPORTED)
   std::uint32_t maxFeatureLevel = 0xb100;  // D3D_FEATURE_LEVEL_11_1
   bool videoSupport = false;
   bool bgraSupport = true;
-  bool debugLayer = false;            // the SDK layers for D3D11_CREATE_DEVICE_DEBUG
-  bool multithreadInterface = true;   // the device answers for ID3D10Multithread
+  bool debugLayer = false;           // the SDK layers for D3D11_CREATE_DEVICE_DEBUG
+  bool multithreadInterface = true;  // the device answers for ID3D10Multithread
 };
 
 struct Direct3DDescription {
@@ -171,9 +171,9 @@ struct Machine {
   std::string frameworkSectionFile;
 
   // Failing platform services, to describe a broken machine: when set, the call throws this HRESULT.
-  std::optional<HRESULT> packageManagerFailure;            // PackageManager::FindPackagesForUser
-  std::optional<HRESULT> resourceManagerFailure;           // ResourceManager::Current
-  std::map<std::wstring, HRESULT> resourceValueFailures;   // ResourceMap::GetValue, by key as passed
+  std::optional<HRESULT> packageManagerFailure;           // PackageManager::FindPackagesForUser
+  std::optional<HRESULT> resourceManagerFailure;          // ResourceManager::Current
+  std::map<std::wstring, HRESULT> resourceValueFailures;  // ResourceMap::GetValue, by key as passed
 };
 
 // The machine that the process describes now. Never null.

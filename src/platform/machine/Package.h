@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/Errors.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

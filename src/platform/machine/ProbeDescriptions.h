@@ -38,8 +38,8 @@ struct RegistryValueData {
 using RegistryKeyValues = std::map<std::wstring, RegistryValueData, RegistryNameLess>;
 
 struct InstallerProductDescription {
-  std::wstring productCode;  // braced GUID
-  std::wstring upgradeCode;  // braced GUID
+  std::wstring productCode;                         // braced GUID
+  std::wstring upgradeCode;                         // braced GUID
   std::map<std::wstring, std::wstring> properties;  // product information by property name ("VersionString")
 };
 

@@ -50,7 +50,7 @@ struct JumpListDescription {
   bool supported = true;
   // The list the platform holds for the package until a save stores one under the data root.
   JumpListData prefill;
-  bool loadYieldsNone = false;        // LoadCurrentAsync completes with no list
+  bool loadYieldsNone = false;         // LoadCurrentAsync completes with no list
   std::optional<HRESULT> loadFailure;  // LoadCurrentAsync fails with this
   std::optional<HRESULT> saveFailure;  // SaveAsync fails with this and stores nothing
 };

@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 
@@ -86,8 +86,8 @@ HRESULT QueryInterface(const std::shared_ptr<From>& object, std::shared_ptr<Inte
 
 // What the process has asked of COM so far.
 struct ComCallRecord {
-  int mtaUsageIncrements = 0;   // successful CoIncrementMTAUsage calls not given back
-  int initializeCalls = 0;      // CoInitializeEx calls, successful or not
+  int mtaUsageIncrements = 0;  // successful CoIncrementMTAUsage calls not given back
+  int initializeCalls = 0;     // CoInitializeEx calls, successful or not
   DWORD lastInitializeFlags = 0;
   int globalOptionsCreated = 0;
   std::map<GLOBALOPT_PROPERTIES, ULONG_PTR> globalOptions;  // values set successfully

@@ -62,7 +62,8 @@ const wchar_t* GetCommandLineW() {
   return commandLine.c_str();
 }
 
-ScopedCommandLine::ScopedCommandLine(std::wstring text) : text_(std::move(text)), previous_(g_replaced.exchange(&text_)) {}
+ScopedCommandLine::ScopedCommandLine(std::wstring text)
+    : text_(std::move(text)), previous_(g_replaced.exchange(&text_)) {}
 
 ScopedCommandLine::~ScopedCommandLine() { g_replaced.store(previous_); }
 
@@ -166,7 +167,8 @@ wchar_t** CommandLineToArgvW(const wchar_t* commandLine, int* numArgs) {
     return nullptr;
   }
   const std::wstring_view text = commandLine == nullptr ? std::wstring_view() : std::wstring_view(commandLine);
-  const std::vector<std::wstring> argv = text.empty() ? std::vector<std::wstring>{OwnProgramPath()} : SplitCommandLine(text);
+  const std::vector<std::wstring> argv =
+      text.empty() ? std::vector<std::wstring>{OwnProgramPath()} : SplitCommandLine(text);
 
   std::size_t characters = 0;
   for (const auto& arg : argv) characters += arg.size() + 1;

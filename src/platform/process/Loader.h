@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Module.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/machine/Machine.h"
-#include "platform/runtime/Text.h"
 #include "platform/process/SystemModules.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 namespace {

@@ -14,7 +14,7 @@ namespace {
 constexpr int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::mutex g_installMutex;
-bool g_installed = false;            // guarded by g_installMutex
+bool g_installed = false;  // guarded by g_installMutex
 std::atomic<int> g_requestRead{-1};
 std::atomic<int> g_requestWrite{-1};
 // A request was recorded and the UI thread has not answered it yet.
@@ -33,7 +33,8 @@ extern "C" void OnCloseSignal(int signal) {
     ::_exit(128 + signal);
   }
   const char code = static_cast<char>(signal);
-  if (const int fd = g_requestWrite.load(); fd >= 0) [[maybe_unused]] auto n = ::write(fd, &code, 1);
+  if (const int fd = g_requestWrite.load(); fd >= 0) [[maybe_unused]]
+    auto n = ::write(fd, &code, 1);
   errno = saved;
 }
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Module.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

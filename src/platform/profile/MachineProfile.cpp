@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "platform/profile/ResourceFile.h"
-#include "platform/runtime/Text.h"
 #include "platform/runtime/JsonInput.h"
 #include "platform/runtime/JsonPointer.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 
@@ -27,7 +27,6 @@ void ReadAccountSections(const ProfileReader& root, Machine& m);
 // MachineProfileClock.cpp: the section "clock", and installing the clock it describes.
 void ReadClockSection(const ProfileReader& root, Machine& m);
 void InstallMachineClock(const Machine& m);
-
 
 ProfileReader::ProfileReader(const nlohmann::ordered_json& node, std::string file, std::string pointer)
     : node_(&node), file_(std::move(file)), pointer_(std::move(pointer)) {}
@@ -255,10 +254,10 @@ RegistryValueData ReadRegistryValue(const ProfileReader& r) {
 void CheckRegistryKeyPath(const ProfileReader& key, const std::wstring& path) {
   const bool hive = path.starts_with(L"HKEY_LOCAL_MACHINE\\") || path.starts_with(L"HKEY_CURRENT_USER\\");
   if (!hive || path.ends_with(L"\\") || path.find(L"\\\\") != std::wstring::npos)
-    throw ProfileError(fmt::format(
-        "machine profile {}: at {}: expected a key path that begins with HKEY_LOCAL_MACHINE\\ or "
-        "HKEY_CURRENT_USER\\ and has no empty part",
-        key.File(), key.Pointer()));
+    throw ProfileError(
+        fmt::format("machine profile {}: at {}: expected a key path that begins with HKEY_LOCAL_MACHINE\\ or "
+                    "HKEY_CURRENT_USER\\ and has no empty part",
+                    key.File(), key.Pointer()));
 }
 
 void ReadProbes(const ProfileReader& root, Machine& m) {
@@ -363,7 +362,8 @@ void ReadProbes(const ProfileReader& root, Machine& m) {
     if (m.foregroundWindow != 0) {
       bool listed = false;
       for (const auto& other : m.otherWindows) listed = listed || other.handle == m.foregroundWindow;
-      if (!listed && w.Has("foreground")) w.Child("foreground").Fail("the handle of a window listed in \"others\", or null");
+      if (!listed && w.Has("foreground"))
+        w.Child("foreground").Fail("the handle of a window listed in \"others\", or null");
       if (!listed) w.Fail("a \"foreground\" member, since the default foreground window is not among \"others\"");
     }
   }
@@ -405,8 +405,10 @@ void ReadUi(const ProfileReader& r, UiDescription& ui) {
 void OverlayJson(nlohmann::ordered_json& base, const nlohmann::ordered_json& over) {
   for (auto it = over.begin(); it != over.end(); ++it) {
     const auto found = base.find(it.key());
-    if (found != base.end() && found->is_object() && it->is_object()) OverlayJson(*found, *it);
-    else base[it.key()] = *it;
+    if (found != base.end() && found->is_object() && it->is_object())
+      OverlayJson(*found, *it);
+    else
+      base[it.key()] = *it;
   }
 }
 
@@ -415,13 +417,12 @@ void ReadProfile(const ProfileReader& root, const std::filesystem::path& baseDir
   root.OnlyKeys({"description", "os", "package", "packageFullNameQueryResult", "userPackages", "stringTable",
                  "moduleFileName", "resourcesFile", "ui", "framework",
                  // platform probes
-                 "registry", "systemDirectory", "systemDirectoryFiles", "versionQuery", "webView2",
-                 "installerProducts", "windows",
+                 "registry", "systemDirectory", "systemDirectoryFiles", "versionQuery", "webView2", "installerProducts",
+                 "windows",
                  // process token, COM, loader, Direct3D devices
                  "token", "com", "libraryLoadErrors", "direct3d",
                  // named objects, launcher, jump list
-                 "namedObjects", "launcher", "jumpList",
-                 "user", "programData", "clock"});
+                 "namedObjects", "launcher", "jumpList", "user", "programData", "clock"});
   if (root.Has("ui")) ReadUi(root.Child("ui"), m.ui);
   // The framework section belongs to the stand-in framework, which reads it with the same reader rules.
   // Like every other section, it overlays the one of the machine below it, key by key.
@@ -519,8 +520,8 @@ Machine LoadMachineProfile(const std::filesystem::path& file) {
 void LoadMachineForProcess() {
   try {
     const char* path = std::getenv("KORVO_MACHINE");
-    auto machine = std::make_shared<const Machine>(path != nullptr && *path != '\0' ? LoadMachineProfile(path)
-                                                                                   : DefaultMachine());
+    auto machine =
+        std::make_shared<const Machine>(path != nullptr && *path != '\0' ? LoadMachineProfile(path) : DefaultMachine());
     // The resource file belongs to the machine's description: a bad one stops the program here too. The
     // resources built into the program are read when first asked for.
     if (!machine->resourcesFile.empty()) LoadPackageResources(*machine);

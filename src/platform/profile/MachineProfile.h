@@ -32,7 +32,7 @@ class ProfileReader {
   const std::string& File() const { return file_; }
 
   bool Has(std::string_view key) const;
-  ProfileReader Child(std::string_view key) const;   // the key must be present
+  ProfileReader Child(std::string_view key) const;  // the key must be present
   ProfileReader Element(std::size_t index) const;
   // Each member of this object in the file's order (looking each one up by name would take a search).
   void ForEachMember(const std::function<void(const std::string& key, const ProfileReader& value)>& visit) const;

@@ -15,7 +15,8 @@ void ReadAccountSections(const ProfileReader& root, Machine& m) {
     if (user.Has("sid")) {
       const auto sid = user.Child("sid");
       std::wstring text = sid.AsString();
-      if (!IsSidText(text)) sid.Fail("a SID in its text form, such as \"S-1-5-21-1004336348-1177238915-682003330-1001\"");
+      if (!IsSidText(text))
+        sid.Fail("a SID in its text form, such as \"S-1-5-21-1004336348-1177238915-682003330-1001\"");
       m.user.sid = std::move(text);
     }
     m.user.queryError = user.UInt32("queryError", m.user.queryError);

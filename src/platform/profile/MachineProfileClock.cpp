@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "platform/profile/MachineProfile.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/JsonInput.h"
-#include "platform/profile/MachineProfile.h"
 #include "platform/runtime/RateClock.h"
 
 namespace pal {

@@ -26,10 +26,14 @@ void ReadToken(const ProfileReader& r, TokenDescription& token) {
   if (r.Has("elevationType")) {
     const auto type = r.Child("elevationType");
     const std::wstring name = type.AsString();
-    if (name == L"default") token.elevationType = 1;
-    else if (name == L"full") token.elevationType = 2;
-    else if (name == L"limited") token.elevationType = 3;
-    else type.Fail("\"default\", \"full\" or \"limited\"");
+    if (name == L"default")
+      token.elevationType = 1;
+    else if (name == L"full")
+      token.elevationType = 2;
+    else if (name == L"limited")
+      token.elevationType = 3;
+    else
+      type.Fail("\"default\", \"full\" or \"limited\"");
   }
   token.elevationQueryError = r.UInt32("elevationQueryError", token.elevationQueryError);
 }
@@ -55,8 +59,8 @@ std::uint32_t ReadFeatureLevel(const ProfileReader& r) {
 }
 
 void ReadDriver(const ProfileReader& r, Direct3DDriverDescription& d) {
-  r.OnlyKeys({"available", "failure", "maxFeatureLevel", "videoSupport", "bgraSupport", "debugLayer",
-              "multithreadInterface"});
+  r.OnlyKeys(
+      {"available", "failure", "maxFeatureLevel", "videoSupport", "bgraSupport", "debugLayer", "multithreadInterface"});
   d.available = r.Bool("available", d.available);
   d.failure = Hr(r, "failure", d.failure);
   if (r.Has("maxFeatureLevel")) d.maxFeatureLevel = ReadFeatureLevel(r.Child("maxFeatureLevel"));

@@ -33,11 +33,16 @@ NamedObjectDescription ReadNamedObject(const ProfileReader& r) {
   if (r.Has("type")) {
     const auto type = r.Child("type");
     const std::wstring text = type.AsString();
-    if (text == L"mutex") d.type = NamedObjectType::Mutex;
-    else if (text == L"event") d.type = NamedObjectType::Event;
-    else if (text == L"semaphore") d.type = NamedObjectType::Semaphore;
-    else if (text == L"section") d.type = NamedObjectType::Section;
-    else type.Fail("\"mutex\", \"event\", \"semaphore\" or \"section\"");
+    if (text == L"mutex")
+      d.type = NamedObjectType::Mutex;
+    else if (text == L"event")
+      d.type = NamedObjectType::Event;
+    else if (text == L"semaphore")
+      d.type = NamedObjectType::Semaphore;
+    else if (text == L"section")
+      d.type = NamedObjectType::Section;
+    else
+      type.Fail("\"mutex\", \"event\", \"semaphore\" or \"section\"");
   }
   d.accessDenied = r.Bool("accessDenied", d.accessDenied);
   return d;
@@ -47,8 +52,8 @@ JumpListData ReadJumpListPrefill(const ProfileReader& r) {
   try {
     return DecodeJumpListContent(r.Node());
   } catch (const JumpListFormatError& e) {
-    throw ProfileError(fmt::format("machine profile {}: at {}{}: expected {}", r.File(), r.Pointer(), e.Pointer(),
-                                   e.Expected()));
+    throw ProfileError(
+        fmt::format("machine profile {}: at {}{}: expected {}", r.File(), r.Pointer(), e.Pointer(), e.Expected()));
   }
 }
 

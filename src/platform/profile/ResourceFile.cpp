@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/runtime/Text.h"
 #include "platform/runtime/JsonInput.h"
 #include "platform/runtime/JsonPointer.h"
+#include "platform/runtime/Text.h"
 
 namespace pal {
 
@@ -22,8 +22,8 @@ using Json = nlohmann::ordered_json;
 
 [[noreturn]] void Fail(const std::string& file, const std::string& pointer, std::string_view expected,
                        std::string_view found) {
-  throw ResourceFileError(
-      fmt::format("resource file {}: at {}: expected {}, found {}", file, pointer.empty() ? "/" : pointer, expected, found));
+  throw ResourceFileError(fmt::format("resource file {}: at {}: expected {}, found {}", file,
+                                      pointer.empty() ? "/" : pointer, expected, found));
 }
 
 // Where a node lies: its name under its parent's place. The JSON pointer is spelt out only for an error
@@ -94,14 +94,16 @@ PackageResources ParsePackageResources(std::string_view text, const std::string&
   if (!doc.is_object()) Fail(fileName, "", "an object with \"mainMap\" and \"maps\"", DescribeJson(doc));
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (it.key() != "mainMap" && it.key() != "maps" && it.key() != "description")
-      Fail(fileName, "/" + JsonPointerToken(it.key()), "one of the members description, mainMap, maps", "an unknown member");
+      Fail(fileName, "/" + JsonPointerToken(it.key()), "one of the members description, mainMap, maps",
+           "an unknown member");
   if (doc.contains("description") && !doc["description"].is_string())
     Fail(fileName, "/description", "a string", DescribeJson(doc["description"]));
   if (!doc.contains("maps")) Fail(fileName, "", "a member \"maps\"", DescribeJson(doc));
   if (!doc.contains("mainMap")) Fail(fileName, "", "a member \"mainMap\"", DescribeJson(doc));
 
   const Json& maps = doc["maps"];
-  if (!maps.is_object() || maps.empty()) Fail(fileName, "/maps", "an object of one or more resource maps", DescribeJson(maps));
+  if (!maps.is_object() || maps.empty())
+    Fail(fileName, "/maps", "an object of one or more resource maps", DescribeJson(maps));
   PackageResources out;
   const Place root{nullptr, ""};
   const Place mapsPlace{&root, "maps"};
@@ -131,8 +133,8 @@ PackageResources LoadPackageResourcesFile(const std::filesystem::path& file) {
 std::shared_ptr<const PackageResources> LoadPackageResources(const Machine& machine) {
   if (!machine.resourcesFile.empty())
     return std::make_shared<const PackageResources>(LoadPackageResourcesFile(machine.resourcesFile));
-  static const auto builtIn =
-      std::make_shared<const PackageResources>(ParsePackageResources(embedded::kPackageResourcesJson, "(built-in resources)"));
+  static const auto builtIn = std::make_shared<const PackageResources>(
+      ParsePackageResources(embedded::kPackageResourcesJson, "(built-in resources)"));
   return builtIn;
 }
 

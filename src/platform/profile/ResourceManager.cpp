@@ -8,8 +8,8 @@ namespace pal {
 namespace {
 
 std::mutex g_managerMutex;
-std::shared_ptr<ResourceManager> g_manager;            // guarded by g_managerMutex
-std::shared_ptr<const Machine> g_managerMachine;       // the machine g_manager describes, guarded by g_managerMutex
+std::shared_ptr<ResourceManager> g_manager;       // guarded by g_managerMutex
+std::shared_ptr<const Machine> g_managerMachine;  // the machine g_manager describes, guarded by g_managerMutex
 
 }  // namespace
 
@@ -43,8 +43,7 @@ std::shared_ptr<ResourceMap> ResourceMap::GetSubtree(std::wstring_view name) con
 std::shared_ptr<ResourceCandidate> ResourceMap::GetValue(std::wstring_view key,
                                                          const std::shared_ptr<ResourceContext>&) const {
   const auto& failures = source_->machine->resourceValueFailures;
-  if (auto failure = failures.find(std::wstring(key)); failure != failures.end())
-    throw HResultError(failure->second);
+  if (auto failure = failures.find(std::wstring(key)); failure != failures.end()) throw HResultError(failure->second);
   const ResourceNode* found = Resolve(key);
   if (found == nullptr || !found->isString) return nullptr;
   return std::make_shared<ResourceCandidate>(found->value);

@@ -63,7 +63,8 @@ class ResourceMap {
 // One entry of AllResourceMaps: the map's name and the map.
 class ResourceMapEntry {
  public:
-  ResourceMapEntry(std::wstring key, std::shared_ptr<ResourceMap> value) : key_(std::move(key)), value_(std::move(value)) {}
+  ResourceMapEntry(std::wstring key, std::shared_ptr<ResourceMap> value)
+      : key_(std::move(key)), value_(std::move(value)) {}
   const std::wstring& Key() const { return key_; }
   const std::shared_ptr<ResourceMap>& Value() const { return value_; }
 

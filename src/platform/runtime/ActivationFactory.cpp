@@ -16,7 +16,7 @@ struct Registry {
   // Deferred registrations run under their own lock, outside the registry's, since they register.
   std::recursive_mutex deferredMutex;
   std::vector<std::function<void()>> deferred;  // guarded by deferredMutex
-  bool runningDeferred = false;                  // guarded by deferredMutex
+  bool runningDeferred = false;                 // guarded by deferredMutex
   std::atomic<bool> anyDeferred{false};
 };
 

@@ -12,7 +12,7 @@ namespace {
 struct ClockState {
   std::mutex wakersMutex;
   std::map<std::uint64_t, std::function<void()>> wakers;  // guarded by wakersMutex
-  std::uint64_t nextWaker = 1;                           // guarded by wakersMutex
+  std::uint64_t nextWaker = 1;                            // guarded by wakersMutex
 
   std::mutex clockMutex;
   std::shared_ptr<Clock> clock;  // guarded by clockMutex; null means the system clock

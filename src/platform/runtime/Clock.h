@@ -63,7 +63,7 @@ class ManualClock final : public Clock {
   mutable std::condition_variable sleepersChanged_;
   SteadyTime steady_;
   SystemTime system_;
-  mutable int sleepers_ = 0;              // guarded by mutex_
+  mutable int sleepers_ = 0;               // guarded by mutex_
   mutable std::uint64_t sleepsBegun_ = 0;  // guarded by mutex_
 };
 
@@ -93,6 +93,8 @@ class ClockWaker {
 };
 
 // Milliseconds as a TimeSpan, for the platform's millisecond timeouts.
-constexpr TimeSpan Milliseconds(std::int64_t ms) { return std::chrono::duration_cast<TimeSpan>(std::chrono::milliseconds(ms)); }
+constexpr TimeSpan Milliseconds(std::int64_t ms) {
+  return std::chrono::duration_cast<TimeSpan>(std::chrono::milliseconds(ms));
+}
 
 }  // namespace pal

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <exception>
-#include "platform/runtime/SourceLocation.h"
 #include <string>
 #include <string_view>
+#include "platform/runtime/SourceLocation.h"
 
 namespace pal {
 

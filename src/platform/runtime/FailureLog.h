@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <memory>
-#include "platform/runtime/SourceLocation.h"
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/runtime/SourceLocation.h"
 
 #include "platform/runtime/Errors.h"
 
@@ -23,8 +23,7 @@ struct FailureRecord {
 };
 
 // Records a failure that the caller handles and goes on from (the platform's "log and continue").
-void LogFailure(HRESULT hr, std::wstring_view message = {},
-                pal::SourceLocation where = pal::SourceLocation::current());
+void LogFailure(HRESULT hr, std::wstring_view message = {}, pal::SourceLocation where = pal::SourceLocation::current());
 // Records the exception being handled; call only in a catch block.
 void LogCaughtException(pal::SourceLocation where = pal::SourceLocation::current());
 // Records a failure with an explicit file and line, for the call sites whose reported place is fixed.

@@ -18,8 +18,9 @@ using UnixFilenameToUriString = decltype(&uriUnixFilenameToUriStringA);
 UnixFilenameToUriString LoadUnixFilenameToUriString() {
   static const UnixFilenameToUriString function = []() -> UnixFilenameToUriString {
     void* library = ::dlopen(KORVO_URIPARSER_LIBRARY, RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
-    return library == nullptr ? nullptr
-                              : reinterpret_cast<UnixFilenameToUriString>(::dlsym(library, "uriUnixFilenameToUriStringA"));
+    return library == nullptr
+               ? nullptr
+               : reinterpret_cast<UnixFilenameToUriString>(::dlsym(library, "uriUnixFilenameToUriStringA"));
   }();
   if (function == nullptr)
     throw HResultError(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),

@@ -211,7 +211,8 @@ bool JsonObject::HasKey(std::wstring_view name) const { return index_.find(std::
 
 JsonValuePtr JsonObject::GetNamedValue(std::wstring_view name) const {
   auto found = index_.find(std::wstring(name));
-  if (found == index_.end()) throw HResultError(WEB_E_JSON_VALUE_NOT_FOUND, L"the JSON object has no member of that name");
+  if (found == index_.end())
+    throw HResultError(WEB_E_JSON_VALUE_NOT_FOUND, L"the JSON object has no member of that name");
   return members_[found->second].second;
 }
 

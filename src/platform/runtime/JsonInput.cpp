@@ -29,9 +29,12 @@ void DumpBounded(const Json& node, std::string& out, std::size_t limit) {
     out += '"';
     for (char c : text) {
       if (out.size() > limit) return;
-      if (c == '"' || c == '\\') out += '\\', out += c;
-      else if (static_cast<unsigned char>(c) < 0x20) out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
-      else out += c;
+      if (c == '"' || c == '\\')
+        out += '\\', out += c;
+      else if (static_cast<unsigned char>(c) < 0x20)
+        out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+      else
+        out += c;
     }
     out += '"';
   };
@@ -152,8 +155,10 @@ class DocumentBuilder {
       return true;
     }
     Frame& frame = frames_.back();
-    if (frame.isObject) frame.members.back().second = std::move(value);
-    else frame.elements.push_back(std::move(value));
+    if (frame.isObject)
+      frame.members.back().second = std::move(value);
+    else
+      frame.elements.push_back(std::move(value));
     return true;
   }
 
@@ -201,8 +206,10 @@ class DocumentBuilder {
 std::string LineAndColumn(std::string_view text, std::size_t offset) {
   std::size_t line = 1, column = 1;
   for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') ++line, column = 1;
-    else ++column;
+    if (text[i] == '\n')
+      ++line, column = 1;
+    else
+      ++column;
   }
   return fmt::format("line {}, column {}", line, column);
 }
@@ -214,8 +221,10 @@ std::size_t OffsetOfDeepNesting(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '{' || c == '[') {
@@ -256,14 +265,16 @@ nlohmann::ordered_json ParseJsonInput(std::string_view text) {
     throw JsonInputError(LineAndColumn(text, OffsetOfDeepNesting(text)),
                          fmt::format("objects and arrays nested at most {} deep", kMaxJsonNesting));
   if (builder.Duplicate())
-    throw JsonInputError(*builder.Duplicate(), fmt::format("a member name used once in its object, found \"{}\" a second time",
-                                                           TextForLine(builder.DuplicateName())));
+    throw JsonInputError(*builder.Duplicate(),
+                         fmt::format("a member name used once in its object, found \"{}\" a second time",
+                                     TextForLine(builder.DuplicateName())));
   const std::size_t offset = builder.ErrorPosition() == 0 ? 0 : builder.ErrorPosition() - 1;
   // A number too large for a double (1e400): say so plainly, at the number's start (the parser stops
   // after it); the parser's own text would repeat the whole number.
   if (builder.ErrorId() == 406)
-    throw JsonInputError(LineAndColumn(text, builder.ErrorPosition() - std::min(builder.ErrorPosition(), builder.ErrorToken().size())),
-                         fmt::format("a number of finite size, found {}", TextForLine(builder.ErrorToken())));
+    throw JsonInputError(
+        LineAndColumn(text, builder.ErrorPosition() - std::min(builder.ErrorPosition(), builder.ErrorToken().size())),
+        fmt::format("a number of finite size, found {}", TextForLine(builder.ErrorToken())));
   throw JsonInputError(LineAndColumn(text, offset),
                        fmt::format("well-formed JSON ({})", ParserWords(builder.ErrorText(), builder.ErrorToken())));
 }
@@ -299,9 +310,12 @@ std::optional<std::string> ReadJsonFile(const std::filesystem::path& file, std::
 std::string JsonPointerToken(std::string_view key) {
   std::string token;
   for (char c : key) {
-    if (c == '~') token += "~0";
-    else if (c == '/') token += "~1";
-    else token += c;
+    if (c == '~')
+      token += "~0";
+    else if (c == '/')
+      token += "~1";
+    else
+      token += c;
     if (token.size() > 4 * kShownNameBytes) break;  // the line shows far less; keep what is escaped bounded too
   }
   return TextForLine(token, kShownNameBytes);

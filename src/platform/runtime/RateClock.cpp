@@ -5,7 +5,10 @@
 namespace pal {
 
 RateClock::RateClock(std::uint32_t rate, std::shared_ptr<const Clock> base)
-    : rate_(rate == 0 ? 1 : rate), base_(std::move(base)), steadyStart_(base_->SteadyNow()), systemStart_(base_->SystemNow()) {}
+    : rate_(rate == 0 ? 1 : rate),
+      base_(std::move(base)),
+      steadyStart_(base_->SteadyNow()),
+      systemStart_(base_->SystemNow()) {}
 
 // Saturates rather than wraps: a process that runs long enough at a high rate reaches the end of this
 // clock's time and stays there.
@@ -39,9 +42,13 @@ TimePoint AddSaturating(TimePoint start, SteadyTime::duration span) {
 
 }  // namespace
 
-SteadyTime RateClock::SteadyNow() const { return AddSaturating(steadyStart_, Scaled(base_->SteadyNow() - steadyStart_)); }
+SteadyTime RateClock::SteadyNow() const {
+  return AddSaturating(steadyStart_, Scaled(base_->SteadyNow() - steadyStart_));
+}
 
-SystemTime RateClock::SystemNow() const { return AddSaturating(systemStart_, Scaled(base_->SteadyNow() - steadyStart_)); }
+SystemTime RateClock::SystemNow() const {
+  return AddSaturating(systemStart_, Scaled(base_->SteadyNow() - steadyStart_));
+}
 
 SteadyTime::duration RateClock::RealTimeFor(SteadyTime::duration span) const {
   return base_->RealTimeFor(Below(span, rate_));

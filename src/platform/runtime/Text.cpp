@@ -34,9 +34,12 @@ bool Utf8ToWide(std::string_view bytes, std::wstring& out) {
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
     char32_t c = kReplacement;
-    if (const std::size_t length = Utf8SequenceAt(bytes, i, &c); length != 0) i += length;
-    else if (Strict) return false;
-    else ++i;  // one replacement for each byte that starts no sequence: the next byte is read afresh
+    if (const std::size_t length = Utf8SequenceAt(bytes, i, &c); length != 0)
+      i += length;
+    else if (Strict)
+      return false;
+    else
+      ++i;  // one replacement for each byte that starts no sequence: the next byte is read afresh
     out.push_back(static_cast<wchar_t>(c));
   }
   return true;
@@ -52,7 +55,8 @@ struct Utf16LeUnits {
   std::string_view bytes;
   std::size_t size() const { return bytes.size() / 2; }
   char32_t operator[](std::size_t i) const {
-    return static_cast<unsigned char>(bytes[2 * i]) | (static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8);
+    return static_cast<unsigned char>(bytes[2 * i]) |
+           (static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8);
   }
 };
 
@@ -204,10 +208,14 @@ std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t* cod
     return 1;
   }
   // C0 and C1 could only start overlong forms, F5 to FF only values beyond U+10FFFF.
-  if (b >= 0xC2 && b <= 0xDF) length = 2, value = b & 0x1F;
-  else if (b >= 0xE0 && b <= 0xEF) length = 3, value = b & 0x0F;
-  else if (b >= 0xF0 && b <= 0xF4) length = 4, value = b & 0x07;
-  else return 0;
+  if (b >= 0xC2 && b <= 0xDF)
+    length = 2, value = b & 0x1F;
+  else if (b >= 0xE0 && b <= 0xEF)
+    length = 3, value = b & 0x0F;
+  else if (b >= 0xF0 && b <= 0xF4)
+    length = 4, value = b & 0x07;
+  else
+    return 0;
   if (length > bytes.size() - at) return 0;
   for (std::size_t k = 1; k < length; ++k) {
     const auto c = static_cast<unsigned char>(bytes[at + k]);

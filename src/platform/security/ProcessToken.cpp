@@ -32,7 +32,7 @@ BOOL WriteTokenUser(const Machine& machine, void* information, DWORD information
   FreeSid(sid);
   return TRUE;
 }
-}
+}  // namespace
 
 HANDLE GetCurrentProcessToken() { return &g_currentTokenPseudoHandle; }
 
@@ -62,11 +62,8 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass,
       std::memcpy(information, &type, sizeof(type));
       return TRUE;
     }
-    case TokenUser:
-      return WriteTokenUser(*machine, information, informationLength, returnLength);
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+    case TokenUser: return WriteTokenUser(*machine, information, informationLength, returnLength);
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
 }
 

@@ -2,8 +2,8 @@
 // asks before anything else, and its user (TokenUser). Thread-agnostic; failures set the thread's last error.
 #pragma once
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

@@ -68,8 +68,8 @@ bool ParseSidText(std::wstring_view text, SID_IDENTIFIER_AUTHORITY& authority, s
 
 }  // namespace
 
-BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE subAuthorityCount, DWORD s0,
-                              DWORD s1, DWORD s2, DWORD s3, DWORD s4, DWORD s5, DWORD s6, DWORD s7, PSID* sid) {
+BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE subAuthorityCount, DWORD s0, DWORD s1,
+                              DWORD s2, DWORD s3, DWORD s4, DWORD s5, DWORD s6, DWORD s7, PSID* sid) {
   if (authority == nullptr || sid == nullptr || subAuthorityCount > 8) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -160,8 +160,6 @@ bool IsSidText(std::wstring_view text) {
   return ParseSidText(text, authority, subs);
 }
 
-std::wstring OwnerSidTextForUid(uid_t uid) {
-  return uid == 0 ? L"S-1-5-32-544" : L"S-1-22-1-" + std::to_wstring(uid);
-}
+std::wstring OwnerSidTextForUid(uid_t uid) { return uid == 0 ? L"S-1-5-32-544" : L"S-1-22-1-" + std::to_wstring(uid); }
 
 }  // namespace pal

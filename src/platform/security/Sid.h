@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 
@@ -38,8 +38,8 @@ struct SID {
 
 // A SID with up to eight sub-authorities, released with FreeSid. FALSE with ERROR_INVALID_PARAMETER for a
 // count above 8 or a null output.
-BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE subAuthorityCount, DWORD s0,
-                              DWORD s1, DWORD s2, DWORD s3, DWORD s4, DWORD s5, DWORD s6, DWORD s7, PSID* sid);
+BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE subAuthorityCount, DWORD s0, DWORD s1,
+                              DWORD s2, DWORD s3, DWORD s4, DWORD s5, DWORD s6, DWORD s7, PSID* sid);
 void* FreeSid(PSID sid);
 BOOL IsValidSid(PSID sid);
 DWORD GetLengthSid(PSID sid);

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
-#include "platform/runtime/Errors.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/Package.h"
+#include "platform/runtime/Errors.h"
 #include "platform/storage/SettingsFormat.h"
 #include "platform/storage/SettingsStore.h"
 
@@ -68,8 +68,10 @@ bool InsertValue(const SettingsStore& store, const std::vector<std::wstring>& pa
     replaced = it != node->values.end();
     // The same value again is no change: the file stays as it is (nothing to write and flush).
     if (replaced && IdenticalValues(it->second, boxed->Get())) return false;
-    if (replaced) it->second = boxed->Get();  // the first spelling of the name stays
-    else node->values.emplace(std::wstring(key), boxed->Get());
+    if (replaced)
+      it->second = boxed->Get();  // the first spelling of the name stays
+    else
+      node->values.emplace(std::wstring(key), boxed->Get());
     return true;
   });
   return replaced;
@@ -143,8 +145,7 @@ bool ApplicationDataContainers::HasKey(std::wstring_view name) const {
 std::shared_ptr<ApplicationDataContainer> ApplicationDataContainers::Lookup(std::wstring_view name) const {
   SettingsNode node = ReadContainer(*store_, path_);
   auto it = node.containers.find(name);
-  if (it == node.containers.end())
-    ThrowHrMsg(E_BOUNDS, fmt::format(L"there is no settings container \"{}\"", name));
+  if (it == node.containers.end()) ThrowHrMsg(E_BOUNDS, fmt::format(L"there is no settings container \"{}\"", name));
   auto path = path_;
   path.push_back(it->first);
   return std::make_shared<ApplicationDataContainer>(store_, std::move(path));

@@ -72,10 +72,14 @@ Json EncodeValue(const SettingValue& data) {
   Json value = std::visit(
       [](const auto& v) -> Json {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::wstring>) return ToUtf8(v);
-        else if constexpr (std::is_same_v<T, float>) return EncodeSingle(v);
-        else if constexpr (std::is_same_v<T, double>) return EncodeDouble(v);
-        else return v;
+        if constexpr (std::is_same_v<T, std::wstring>)
+          return ToUtf8(v);
+        else if constexpr (std::is_same_v<T, float>)
+          return EncodeSingle(v);
+        else if constexpr (std::is_same_v<T, double>)
+          return EncodeDouble(v);
+        else
+          return v;
       },
       data);
   Json out = Json::object();
@@ -86,7 +90,8 @@ Json EncodeValue(const SettingValue& data) {
 
 // Appends a member whose name the object does not have yet, without searching the object for it.
 void AppendMember(Json& object, std::string name, Json value) {
-  static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>()).emplace_back(std::move(name), std::move(value));
+  static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>())
+      .emplace_back(std::move(name), std::move(value));
 }
 
 Json EncodeNode(const SettingsNode& node) {
@@ -158,7 +163,9 @@ SettingValue DecodeValue(const Json& entry, const Place& where) {
     type = SettingTypeFromName(typeName);
     if (type && SettingTypeName(*type) != typeName) type.reset();  // the file spells types exactly
   }
-  if (!type) Fail(Place{&where, "type"}, fmt::format("unknown type \"{}\"", TextForLine(typeNode.get_ref<const std::string&>())));
+  if (!type)
+    Fail(Place{&where, "type"},
+         fmt::format("unknown type \"{}\"", TextForLine(typeNode.get_ref<const std::string&>())));
   const Json& v = entry["value"];
   const Place at{&where, "value"};
   switch (*type) {
@@ -190,7 +197,8 @@ SettingsNode DecodeNode(const Json& node, const Place& where, std::size_t depth)
   if (depth > kMaxContainerDepth) Fail(where, fmt::format("containers nest at most {} deep", kMaxContainerDepth));
   if (!node.is_object()) Fail(where, "expected an object");
   for (auto it = node.begin(); it != node.end(); ++it) {
-    if (it.key() != "values" && it.key() != "containers" && !(depth == 0 && (it.key() == "format" || it.key() == "version")))
+    if (it.key() != "values" && it.key() != "containers" &&
+        !(depth == 0 && (it.key() == "format" || it.key() == "version")))
       Fail(Place{&where, it.key()}, "unknown member");
   }
   SettingsNode out;
@@ -255,8 +263,10 @@ bool IdenticalValues(const SettingValue& a, const SettingValue& b) {
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
         const T& y = std::get<T>(b);
-        if constexpr (std::is_floating_point_v<T>) return std::bit_cast<BitsOf<T>>(x) == std::bit_cast<BitsOf<T>>(y);
-        else return x == y;
+        if constexpr (std::is_floating_point_v<T>)
+          return std::bit_cast<BitsOf<T>>(x) == std::bit_cast<BitsOf<T>>(y);
+        else
+          return x == y;
       },
       a);
 }

@@ -33,9 +33,8 @@ namespace {
 constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
 [[noreturn]] void ThrowErrno(int error, std::string_view what, const std::filesystem::path& path,
                              SourceLocation where = SourceLocation::current()) {
-  ThrowHrMsg(HrFromFileErrno(error), FromUtf8(fmt::format("local settings: {} {}: {}", what, path.string(),
-                                                      std::strerror(error))),
-             where);
+  ThrowHrMsg(HrFromFileErrno(error),
+             FromUtf8(fmt::format("local settings: {} {}: {}", what, path.string(), std::strerror(error))), where);
 }
 
 class FileDescriptor {

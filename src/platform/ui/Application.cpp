@@ -10,10 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/process/ProcessSignals.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/ErrorInfo.h"
 #include "platform/runtime/FailureLog.h"
-#include "platform/process/ProcessSignals.h"
 #include "platform/runtime/Text.h"
 #include "platform/ui/Terminal.h"
 #include "platform/ui/TerminalWords.h"
@@ -23,10 +23,10 @@ namespace pal {
 namespace {
 
 std::mutex g_mutex;
-Application* g_application = nullptr;             // guarded by g_mutex
+Application* g_application = nullptr;  // guarded by g_mutex
 // Never destroyed: the application object lives until the process ends, past every static destructor.
 std::shared_ptr<Application>& g_held = *new std::shared_ptr<Application>;  // guarded by g_mutex
-std::shared_ptr<DispatcherQueue> g_uiQueue;       // guarded by g_mutex
+std::shared_ptr<DispatcherQueue> g_uiQueue;                                // guarded by g_mutex
 // Lines typed on the terminal are read as words (while an application runs).
 std::atomic<bool> g_readingWords{false};
 

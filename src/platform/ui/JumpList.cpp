@@ -33,10 +33,12 @@ IAsyncOperation<std::shared_ptr<JumpList>> JumpList::LoadCurrentAsync() {
   try {
     const auto machine = CurrentMachine();
     const auto& description = machine->jumpList;
-    if (!description.supported) throw HResultError(HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), L"jump lists are not supported");
+    if (!description.supported)
+      throw HResultError(HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), L"jump lists are not supported");
     if (!machine->currentPackage)
       throw HResultError(HRESULT_FROM_WIN32(APPMODEL_ERROR_NO_PACKAGE), L"the process has no package identity");
-    if (description.loadFailure) throw HResultError(*description.loadFailure, L"the machine fails the jump list's load");
+    if (description.loadFailure)
+      throw HResultError(*description.loadFailure, L"the machine fails the jump list's load");
     if (description.loadYieldsNone) {
       completer.Complete(nullptr);
     } else {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/async/Async.h"
-#include "platform/runtime/Inspectable.h"
 #include "platform/machine/ShellDescriptions.h"
+#include "platform/runtime/Inspectable.h"
 #include "platform/runtime/Vector.h"
 
 namespace pal {

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/machine/Machine.h"
 #include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/JsonInput.h"
 #include "platform/runtime/JsonPointer.h"
-#include "platform/machine/Machine.h"
 #include "platform/runtime/Text.h"
 #include "platform/storage/DurableFile.h"
 #include "platform/storage/SettingsStore.h"
@@ -46,8 +46,7 @@ std::wstring JumpListText(const JumpJson& entry, const char* key, const std::str
   if (it == entry.end()) return {};
   const std::string at = pointer + "/" + key;
   std::wstring text;
-  if (!it->is_string() || !TryFromUtf8(it->get_ref<const std::string&>(), text))
-    JumpListFail(at, "UTF-8 text", *it);
+  if (!it->is_string() || !TryFromUtf8(it->get_ref<const std::string&>(), text)) JumpListFail(at, "UTF-8 text", *it);
   if (text.size() > kMaxJumpListTextLength)
     JumpListFail(at, fmt::format("a text of at most {} characters", kMaxJumpListTextLength), *it);
   return text;
@@ -64,9 +63,9 @@ JumpListItemData DecodeJumpListItem(const JumpJson& entry, const std::string& po
   }
   for (auto it = entry.begin(); it != entry.end(); ++it) {
     const std::string& key = it.key();
-    const bool known = key == "kind" || (item.kind == JumpListItemKind::Arguments &&
-                                         (key == "arguments" || key == "displayName" || key == "description" ||
-                                          key == "groupName"));
+    const bool known =
+        key == "kind" || (item.kind == JumpListItemKind::Arguments &&
+                          (key == "arguments" || key == "displayName" || key == "description" || key == "groupName"));
     if (!known)
       JumpListFail(pointer + "/" + JsonPointerToken(key),
                    item.kind == JumpListItemKind::Separator

@@ -42,8 +42,9 @@ IAsyncOperation<bool> Launcher::LaunchUriAsync(const Uri& uri) {
   const auto& answer = machine->launcher;
   // The address is outside text.
   const std::string address = ForTerminal(ToUtf8(uri.RawUri()));
-  const std::string outcome = answer.failure ? fmt::format("fails with 0x{:08X}", static_cast<std::uint32_t>(*answer.failure))
-                                             : fmt::format("answers {}", answer.result);
+  const std::string outcome = answer.failure
+                                  ? fmt::format("fails with 0x{:08X}", static_cast<std::uint32_t>(*answer.failure))
+                                  : fmt::format("answers {}", answer.result);
   {
     std::lock_guard lock(g_launchMutex);
     for (auto& capture : g_launchCaptures) capture->uris.push_back(uri.RawUri());

@@ -24,7 +24,7 @@ class ResourceDictionaryCollection final : public IInspectable {
   void Append(std::shared_ptr<ResourceDictionary> dictionary);
   std::uint32_t Size() const;
   std::shared_ptr<ResourceDictionary> GetAt(std::uint32_t index) const;  // E_BOUNDS past the end
-  void RemoveAt(std::uint32_t index);                                     // E_BOUNDS past the end
+  void RemoveAt(std::uint32_t index);                                    // E_BOUNDS past the end
   void Clear();
   std::vector<std::shared_ptr<ResourceDictionary>> Items() const;
 

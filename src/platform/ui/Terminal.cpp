@@ -25,7 +25,8 @@ std::shared_ptr<Terminal>* g_current = nullptr;  // guarded by g_currentMutex; n
 // error is that terminal already, or there is none.
 int PromptOutput() {
   if (::isatty(0) != 1) return -1;
-  struct stat input {}, error {};
+  struct stat input {
+  }, error{};
   if (::fstat(0, &input) != 0 || (::fstat(2, &error) == 0 && S_ISCHR(error.st_mode) && error.st_rdev == input.st_rdev))
     return -1;
   // The terminal that the answers are read from (the controlling one, /dev/tty, when it has no name).
@@ -245,7 +246,7 @@ void Terminal::Submit(DialogRequest request, std::function<void(int)> answer) {
   if (!options_.interactive || inputClosed_ || background) {
     lock.unlock();
     AnswerByPolicy(std::move(request), answer,
-                   background            ? L"this program runs in the background of its terminal"
+                   background             ? L"this program runs in the background of its terminal"
                    : options_.interactive ? L"the terminal's input is closed"
                                           : L"no terminal is attached");
     return;
@@ -286,8 +287,7 @@ void Terminal::SetLineHandler(std::function<void(std::wstring)> handler) {
   std::unique_lock lock(mutex_);
   const bool wanted = static_cast<bool>(handler);
   previous = std::exchange(lineHandler_, std::move(handler));
-  if (std::this_thread::get_id() != reader_.get_id())
-    handlerDone_.wait(lock, [this] { return !handlerRunning_; });
+  if (std::this_thread::get_id() != reader_.get_id()) handlerDone_.wait(lock, [this] { return !handlerRunning_; });
   if (wanted && options_.interactive && !inputClosed_) EnsureReader();
 }
 
@@ -355,8 +355,7 @@ void Terminal::OnLine(std::wstring line) {
   }
   auto& front = questions_.front();
   int index = kDismissed;
-  const bool valid = front.request.buttons.empty() ||
-                     (MatchAnswer(front.request, line, index) && index != kDismissed);
+  const bool valid = front.request.buttons.empty() || (MatchAnswer(front.request, line, index) && index != kDismissed);
   if (!valid) {
     PrintAsked(L"  \"" + Trim(line) + L"\" is not one of the offered buttons");
     PrintAsked(Prompt(front.request));

@@ -131,19 +131,19 @@ class Terminal {
   int stopPipe_[2] = {-1, -1};
 
   mutable std::mutex outputMutex_;
-  bool keepTranscript_ = false;            // guarded by outputMutex_
-  std::vector<std::wstring> transcript_;   // guarded by outputMutex_
-  std::vector<DialogRecord> dialogs_;      // guarded by outputMutex_
+  bool keepTranscript_ = false;           // guarded by outputMutex_
+  std::vector<std::wstring> transcript_;  // guarded by outputMutex_
+  std::vector<DialogRecord> dialogs_;     // guarded by outputMutex_
 
   mutable std::mutex mutex_;
-  std::deque<Question> questions_;               // guarded by mutex_; the front one is being asked
+  std::deque<Question> questions_;                 // guarded by mutex_; the front one is being asked
   std::function<void(std::wstring)> lineHandler_;  // guarded by mutex_
-  bool inputClosed_ = false;                     // guarded by mutex_
-  bool handlerRunning_ = false;                  // guarded by mutex_
-  std::size_t delivering_ = 0;                   // guarded by mutex_; answers taken off questions_, not yet delivered
+  bool inputClosed_ = false;                       // guarded by mutex_
+  bool handlerRunning_ = false;                    // guarded by mutex_
+  std::size_t delivering_ = 0;                     // guarded by mutex_; answers taken off questions_, not yet delivered
   std::vector<std::function<void()>> noQuestionWaiters_;  // guarded by mutex_
   std::condition_variable handlerDone_;
-  std::thread reader_;                           // started under mutex_
+  std::thread reader_;  // started under mutex_
 };
 
 // Runs then on the queue once the questions open now are answered and the work that their answers

@@ -6,9 +6,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/async/ThreadPool.h"
 #include "platform/machine/Machine.h"
 #include "platform/runtime/Text.h"
-#include "platform/async/ThreadPool.h"
 #include "platform/ui/Terminal.h"
 
 namespace pal {
@@ -31,7 +31,6 @@ WordRegistry& Words() {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-
 void PrintWordLine(const std::wstring& line) { Terminal::Current()->PrintLine(line); }
 
 IAsyncAction ListWords() {
@@ -41,13 +40,14 @@ IAsyncAction ListWords() {
 }
 
 void PrintFailure(const std::wstring& word) {
-  PrintWordLine(fmt::format(L"{}: failed with 0x{:08X}: {}", word, static_cast<std::uint32_t>(CaughtHr()), CaughtMessage()));
+  PrintWordLine(
+      fmt::format(L"{}: failed with 0x{:08X}: {}", word, static_cast<std::uint32_t>(CaughtHr()), CaughtMessage()));
 }
 
 // Runs one word, turning its failure into one printed line. (Written without coroutines: the platform
 // library is also built by clang 14 for the fuzz targets, which cannot compile these coroutines there.)
-IAsyncAction AnswerWord(std::wstring word, const TerminalWords::HandlerWithOrigin& handler, const std::wstring& arguments,
-                        std::wstring_view origin) {
+IAsyncAction AnswerWord(std::wstring word, const TerminalWords::HandlerWithOrigin& handler,
+                        const std::wstring& arguments, std::wstring_view origin) {
   auto [answered, completer] = MakePendingAction();
   auto done = std::make_shared<AsyncCompleter<void>>(std::move(completer));
   IAsyncAction action;

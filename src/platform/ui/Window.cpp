@@ -9,8 +9,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/runtime/FailureLog.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/FailureLog.h"
 #include "platform/ui/Terminal.h"
 
 namespace pal {
@@ -51,9 +51,7 @@ void Unregister(const Window* window) {
   std::erase_if(registry.open, [window](const OpenWindow& w) { return w.window == window; });
 }
 
-std::wstring Describe(const Rect& r) {
-  return fmt::format(L"{},{} {}x{}", r.X, r.Y, r.Width, r.Height);
-}
+std::wstring Describe(const Rect& r) { return fmt::format(L"{},{} {}x{}", r.X, r.Y, r.Width, r.Height); }
 
 }  // namespace
 
@@ -134,12 +132,8 @@ void Window::ApplyHandleChange(WindowHandleChange change) {
   // A request by handle answers through its return value only; a failure here must not escape into it.
   try {
     switch (change) {
-      case WindowHandleChange::Shown:
-        SetVisible(true);
-        break;
-      case WindowHandleChange::Hidden:
-        SetVisible(false);
-        break;
+      case WindowHandleChange::Shown: SetVisible(true); break;
+      case WindowHandleChange::Hidden: SetVisible(false); break;
       case WindowHandleChange::Minimized:
         Status(L"minimised");
         Deactivate();
@@ -153,9 +147,7 @@ void Window::ApplyHandleChange(WindowHandleChange change) {
         Status(L"restored");
         OnShowStateChanged(WindowShowState::Normal);
         break;
-      case WindowHandleChange::Activated:
-        Activate();
-        break;
+      case WindowHandleChange::Activated: Activate(); break;
     }
   } catch (...) {
     LogCaughtException();
@@ -209,12 +201,8 @@ void Window::SetShowState(WindowShowState state) {
       NoteWindowState(handle_, std::nullopt, std::nullopt, true);
       Deactivate();
       break;
-    case WindowShowState::Maximized:
-      NoteWindowState(handle_, std::nullopt, std::nullopt, false, true);
-      break;
-    case WindowShowState::Normal:
-      NoteWindowState(handle_, std::nullopt, std::nullopt, false, false);
-      break;
+    case WindowShowState::Maximized: NoteWindowState(handle_, std::nullopt, std::nullopt, false, true); break;
+    case WindowShowState::Normal: NoteWindowState(handle_, std::nullopt, std::nullopt, false, false); break;
   }
 }
 
@@ -301,7 +289,8 @@ void Window::Close() {
       return;
     }
     AfterOpenQuestions(Terminal::Current(), queue, [weak = weak_from_this()] {
-      if (const auto window = weak.lock(); window && !window->closed_) window->Status(L"stays open (the close was cancelled)");
+      if (const auto window = weak.lock(); window && !window->closed_)
+        window->Status(L"stays open (the close was cancelled)");
     });
     return;
   }

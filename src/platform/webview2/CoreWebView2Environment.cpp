@@ -1,7 +1,7 @@
 #include "platform/webview2/CoreWebView2Environment.h"
 
-#include "platform/runtime/Errors.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

@@ -27,6 +27,8 @@ GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, Gdip
   return GpStatus::Ok;
 }
 
-CommonControlsCounts GetCommonControlsCounts() { return {g_commonControlsInit.load(), g_commonControlsInitEx.load(), g_gdiplusStartups.load()}; }
+CommonControlsCounts GetCommonControlsCounts() {
+  return {g_commonControlsInit.load(), g_commonControlsInitEx.load(), g_gdiplusStartups.load()};
+}
 
 }  // namespace pal

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

@@ -50,7 +50,10 @@ HANDLE Open(const wchar_t* fileName, DWORD access, DWORD share, DWORD dispositio
   bool truncate = false;
   switch (disposition) {
     case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: oflags |= O_CREAT; truncate = true; break;
+    case CREATE_ALWAYS:
+      oflags |= O_CREAT;
+      truncate = true;
+      break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: oflags |= O_CREAT; break;
     case TRUNCATE_EXISTING: truncate = true; break;
@@ -60,7 +63,8 @@ HANDLE Open(const wchar_t* fileName, DWORD access, DWORD share, DWORD dispositio
   if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) oflags |= O_NOFOLLOW;
   const std::string path = NativePath(fileName);
   // Only these two report whether the file was there before.
-  const bool existed = (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && ::access(path.c_str(), F_OK) == 0;
+  const bool existed =
+      (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && ::access(path.c_str(), F_OK) == 0;
   const int fd = ::open(path.c_str(), oflags, 0644);
   if (fd < 0) return Fail(Win32ErrorFromErrno(errno));
   auto fail = [fd](DWORD error) {

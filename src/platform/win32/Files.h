@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 #include "platform/win32/KernelHandles.h"
 
 namespace pal {

@@ -21,7 +21,6 @@ UINT MsiEnumRelatedProductsW(const wchar_t* lpUpgradeCode, DWORD dwReserved, DWO
 // *pcchValueBuf receives the length (without the terminator). A buffer too small for the value and its
 // terminator gives ERROR_MORE_DATA, the value cut to fit, and the full length in *pcchValueBuf. Other
 // answers: ERROR_UNKNOWN_PRODUCT, ERROR_UNKNOWN_PROPERTY, ERROR_INVALID_PARAMETER.
-UINT MsiGetProductInfoW(const wchar_t* szProduct, const wchar_t* szAttribute, wchar_t* lpValueBuf,
-                        DWORD* pcchValueBuf);
+UINT MsiGetProductInfoW(const wchar_t* szProduct, const wchar_t* szAttribute, wchar_t* lpValueBuf, DWORD* pcchValueBuf);
 
 }  // namespace pal

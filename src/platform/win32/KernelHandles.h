@@ -7,8 +7,8 @@
 #include <functional>
 #include <utility>
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

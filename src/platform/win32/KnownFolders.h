@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/process/Com.h"
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

@@ -4,8 +4,8 @@
 // Any thread; the last error is the calling thread's.
 #pragma once
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 #include "platform/win32/KernelHandles.h"
 
 namespace pal {

@@ -30,7 +30,8 @@ BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachi
   const USHORT native = ImageFileMachineOf(machine->os.nativeMachine);
   // Only an x86 program runs under WOW64; an x64 program on ARM64 is emulated without it.
   const bool x86Package = machine->currentPackage && machine->currentPackage->architecture == L"x86";
-  *processMachine = x86Package && native != IMAGE_FILE_MACHINE_I386 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_UNKNOWN;
+  *processMachine =
+      x86Package && native != IMAGE_FILE_MACHINE_I386 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_UNKNOWN;
   if (nativeMachine != nullptr) *nativeMachine = native;
   return TRUE;
 }

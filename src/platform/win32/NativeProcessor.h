@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

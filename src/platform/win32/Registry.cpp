@@ -74,8 +74,8 @@ Layout LayOut(const RegistryValueData& v) {
       break;
     default: out.binary = v.bytes; break;
   }
-  out.bytes = out.units.empty() ? static_cast<DWORD>(out.binary.size())
-                                : static_cast<DWORD>(out.units.size() * WideCharBytes);
+  out.bytes =
+      out.units.empty() ? static_cast<DWORD>(out.binary.size()) : static_cast<DWORD>(out.units.size() * WideCharBytes);
   return out;
 }
 
@@ -85,8 +85,8 @@ LSTATUS RegGetValueW(HKEY hkey, const wchar_t* lpSubKey, const wchar_t* lpValue,
                      void* pvData, DWORD* pcbData) {
   const bool view64 = (dwFlags & RRF_SUBKEY_WOW6464KEY) != 0;
   const bool view32 = (dwFlags & RRF_SUBKEY_WOW6432KEY) != 0;
-  if ((hkey != HKEY_LOCAL_MACHINE && hkey != HKEY_CURRENT_USER) || (dwFlags & RRF_RT_ANY) == 0 ||
-      (view64 && view32) || (pvData != nullptr && pcbData == nullptr))
+  if ((hkey != HKEY_LOCAL_MACHINE && hkey != HKEY_CURRENT_USER) || (dwFlags & RRF_RT_ANY) == 0 || (view64 && view32) ||
+      (pvData != nullptr && pcbData == nullptr))
     return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
 
   const DWORD capacity = pcbData != nullptr ? *pcbData : 0;
@@ -110,8 +110,10 @@ LSTATUS RegGetValueW(HKEY hkey, const wchar_t* lpSubKey, const wchar_t* lpValue,
     *pcbData = layout.bytes;
     return status;
   }
-  if (!layout.units.empty()) std::copy(layout.units.begin(), layout.units.end(), static_cast<wchar_t*>(pvData));
-  else if (!layout.binary.empty()) std::memcpy(pvData, layout.binary.data(), layout.binary.size());
+  if (!layout.units.empty())
+    std::copy(layout.units.begin(), layout.units.end(), static_cast<wchar_t*>(pvData));
+  else if (!layout.binary.empty())
+    std::memcpy(pvData, layout.binary.data(), layout.binary.size());
   *pcbData = layout.bytes;
   return static_cast<LSTATUS>(ERROR_SUCCESS);
 }

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/runtime/Errors.h"
 #include "platform/machine/ProbeDescriptions.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
 

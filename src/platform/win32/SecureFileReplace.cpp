@@ -119,7 +119,7 @@ DWORD Replace(int folder, const std::string& fileName, HANDLE held, std::string_
       return errno != ENOENT ? LastErrno() : heldFd < 0 ? ERROR_SUCCESS : ERROR_SHARING_VIOLATION;
     if (!S_ISREG(now.st_mode)) return ERROR_ACCESS_DENIED;
     return heldFd >= 0 && now.st_dev == heldStat.st_dev && now.st_ino == heldStat.st_ino ? ERROR_SUCCESS
-                                                                                          : ERROR_SHARING_VIOLATION;
+                                                                                         : ERROR_SHARING_VIOLATION;
   };
   if (const DWORD error = stillAsRead(); error != ERROR_SUCCESS) return error;
 
@@ -146,9 +146,12 @@ DWORD Replace(int folder, const std::string& fileName, HANDLE held, std::string_
         return error;
       }
     }
-    if (const DWORD error = stillAsRead(); error != ERROR_SUCCESS) result = error;
-    else if (::renameat(folder, temporaryName.c_str(), folder, fileName.c_str()) == 0) temporaryName.clear();
-    else result = LastErrno();
+    if (const DWORD error = stillAsRead(); error != ERROR_SUCCESS)
+      result = error;
+    else if (::renameat(folder, temporaryName.c_str(), folder, fileName.c_str()) == 0)
+      temporaryName.clear();
+    else
+      result = LastErrno();
   }
   if (!temporaryName.empty()) ::unlinkat(folder, temporaryName.c_str(), 0);
   if (result == ERROR_SUCCESS) ::fsync(folder);

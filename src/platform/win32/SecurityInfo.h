@@ -3,8 +3,8 @@
 // described on this machine. Any thread.
 #pragma once
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 #include "platform/security/Sid.h"
 
 namespace pal {

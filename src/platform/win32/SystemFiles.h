@@ -6,12 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/runtime/Errors.h"
-#include "platform/process/Win32Types.h"
 #include "platform/process/PathCch.h"
+#include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 
 namespace pal {
-
 
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;

@@ -20,7 +20,7 @@ struct WindowState {
   DWORD process = 0;
   bool visible = false;
   bool minimized = false;
-  bool own = false;  // a window of this process (CreateWindowHandle), kept when the machine changes
+  bool own = false;        // a window of this process (CreateWindowHandle), kept when the machine changes
   bool maximized = false;  // kept while minimised: restoring brings it back
 };
 
@@ -240,12 +240,8 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         activated = Activate(t, hWnd);
         break;
       case SW_SHOWNOACTIVATE:
-      case SW_SHOWNA:
-        w->visible = true;
-        break;
-      default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+      case SW_SHOWNA: w->visible = true; break;
+      default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
     }
     changes.Collect(before, *w, activated);
     return before.visible ? TRUE : FALSE;
@@ -329,8 +325,8 @@ BOOL DestroyWindow(HWND hWnd) {
 
 void SetWindowHandleObserver(WindowHandleObserver observer) { g_observer.store(observer); }
 
-void NoteWindowState(HWND hWnd, std::optional<bool> visible, std::optional<bool> active,
-                     std::optional<bool> minimized, std::optional<bool> maximized) {
+void NoteWindowState(HWND hWnd, std::optional<bool> visible, std::optional<bool> active, std::optional<bool> minimized,
+                     std::optional<bool> maximized) {
   WithTable([&](WindowTable& t) {
     auto it = t.windows.find(hWnd);
     if (it == t.windows.end() || !it->second.own) return;

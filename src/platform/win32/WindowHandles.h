@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/runtime/Errors.h"
 #include "platform/process/Win32Types.h"
+#include "platform/runtime/Errors.h"
 #include "platform/win32/WindowHandle.h"
 
 namespace pal {
-
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;

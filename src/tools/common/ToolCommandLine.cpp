@@ -57,7 +57,8 @@ std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error, co
       for (const auto& arg : args)
         if (arg.size() > 1 && arg.starts_with('-') && arg != "--" && sub->get_option_no_throw(arg) == nullptr &&
             app.get_option_no_throw(arg) == nullptr)
-          return line + "; a word that begins with '-' follows \"--\", as in: " + sub->get_name() + " -- " + arg + " ...";
+          return line + "; a word that begins with '-' follows \"--\", as in: " + sub->get_name() + " -- " + arg +
+                 " ...";
       return line;
     }
   }

@@ -113,9 +113,9 @@ int main(int argc, char** argv) {
   std::shared_ptr<pal::AppActivationArguments> activation;
   try {
     int given = 0;
-    for (const char* option : {"--protocol", "--file", "--toast", "--kind"}) given += app.get_option(option)->empty() ? 0 : 1;
-    if (given != 1)
-      throw Refusal{"give exactly one of --protocol, --file, --toast and --kind"};
+    for (const char* option : {"--protocol", "--file", "--toast", "--kind"})
+      given += app.get_option(option)->empty() ? 0 : 1;
+    if (given != 1) throw Refusal{"give exactly one of --protocol, --file, --toast and --kind"};
     activation = Describe(app, r);
   } catch (const Refusal& refusal) {
     std::cerr << "korvo-activate: " << refusal.message << " (korvo-activate --help shows the usage)\n";

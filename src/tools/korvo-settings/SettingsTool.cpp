@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
 
-#include "platform/runtime/Errors.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/Package.h"
+#include "platform/runtime/Errors.h"
 #include "platform/runtime/PropertyValue.h"
 #include "platform/runtime/Text.h"
 #include "platform/storage/ApplicationData.h"
@@ -38,8 +38,10 @@ std::string EscapeForList(std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (byte < 0x20 || byte == 0x7F) out += fmt::format("\\x{:02X}", byte);
-        else out += c;
+        if (byte < 0x20 || byte == 0x7F)
+          out += fmt::format("\\x{:02X}", byte);
+        else
+          out += c;
     }
   }
   return out;
@@ -119,7 +121,7 @@ struct Options {
   std::optional<std::string> package;
   bool createPackage = false;  // write may make the settings of a family that the machine does not have
   std::vector<std::string> containers;
-  std::string key;    // or the container name of remove-container
+  std::string key;  // or the container name of remove-container
   std::string type;
   std::string value;
 };
@@ -275,7 +277,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!ParseCommandLine(app, args, out, err, exitCode)) return exitCode;
     if (!app.remaining().empty()) {
       const std::string first = app.remaining().front();  // remaining() answers a copy
-      const char* what = first.starts_with('-') ? "unknown option " : command ? "unexpected argument " : "unknown command ";
+      const char* what = first.starts_with('-') ? "unknown option "
+                         : command              ? "unexpected argument "
+                                                : "unknown command ";
       throw UsageError{what + EscapeForList(first)};
     }
     if (!command) throw UsageError{"no command given"};

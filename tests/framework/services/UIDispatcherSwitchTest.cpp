@@ -12,9 +12,9 @@
 #include "support/UiTestSupport.h"
 
 using namespace pal;
-using Vexa::Services::ResumeOnUIDispatcher;
 using testing_support::QueueThread;
 using testing_support::Ready;
+using Vexa::Services::ResumeOnUIDispatcher;
 
 namespace ui_dispatcher_switch_test {
 
@@ -40,7 +40,9 @@ fire_and_forget SwitchAndNote(std::promise<Landing>& landed, std::thread::id* aw
 
 class UIDispatcherSwitch : public testing::Test {
  protected:
-  void SetUp() override { uiThread_ = ui_.Run([] { return std::this_thread::get_id(); }); }
+  void SetUp() override {
+    uiThread_ = ui_.Run([] { return std::this_thread::get_id(); });
+  }
 
   QueueThread ui_;
   std::thread::id uiThread_;

@@ -9,9 +9,9 @@
 
 #include "framework/services/Dispatcher.h"
 #include "framework/standin/StandIn.h"
-#include "support/StandInFramework.h"
 #include "framework/ui/Window.h"
 #include "platform/ui/Application.h"
+#include "support/StandInFramework.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -54,16 +54,16 @@ TEST_F(ApplicationTest, StartRunsTheCallbackAndTheLoopOnTheCallingThreadUntilExi
     app = Application::Make<TestApp>([&](TestApp& self) {
       events.push_back("launched");
       auto queue = DispatcherQueue::GetForCurrentThread();
-      queue->FrameworkShutdownStarting([&](std::shared_ptr<DispatcherQueue> sender,
-                                           std::shared_ptr<DispatcherQueueShutdownStartingEventArgs> args) {
-        events.push_back("framework shutdown starting");
-        auto deferral = args->GetDeferral();
-        // The deferral keeps the loop running work until it is completed, here from a later work item.
-        sender->TryEnqueue([&, deferral] {
-          events.push_back("work during shutdown");
-          deferral->Complete();
-        });
-      });
+      queue->FrameworkShutdownStarting(
+          [&](std::shared_ptr<DispatcherQueue> sender, std::shared_ptr<DispatcherQueueShutdownStartingEventArgs> args) {
+            events.push_back("framework shutdown starting");
+            auto deferral = args->GetDeferral();
+            // The deferral keeps the loop running work until it is completed, here from a later work item.
+            sender->TryEnqueue([&, deferral] {
+              events.push_back("work during shutdown");
+              deferral->Complete();
+            });
+          });
       self.Exit();
     });
     events.push_back("callback");
@@ -142,31 +142,31 @@ TEST_F(ApplicationTest, CtrlCOrSigtermAndCloseTypedOnTheTerminalAskTheMainWindow
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   {
-  // The terminal (and its reader thread) ends before the pipe is closed under it.
-  TestTerminal terminal(true, pipeFds[0]);
-  int closing = 0;
-  std::shared_ptr<Vexa::UI::Controls::Window> window;
-  Application::Start([&] {
-    Application::Make<TestApp>([&](TestApp&) {
-      window = std::make_shared<Vexa::UI::Controls::Window>();
-      window->WindowClosing([&](ObjectPtr, std::shared_ptr<Vexa::UI::Controls::WindowClosingEventArgs> args) {
-        if (++closing == 1) {
-          // The first request (the signal) is cancelled, as a quit guard would; then the person types.
-          args->Cancel(true);
-          const char text[] = "hello\nclose\n";
-          ASSERT_EQ(::write(pipeFds[1], text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
-        }
+    // The terminal (and its reader thread) ends before the pipe is closed under it.
+    TestTerminal terminal(true, pipeFds[0]);
+    int closing = 0;
+    std::shared_ptr<Vexa::UI::Controls::Window> window;
+    Application::Start([&] {
+      Application::Make<TestApp>([&](TestApp&) {
+        window = std::make_shared<Vexa::UI::Controls::Window>();
+        window->WindowClosing([&](ObjectPtr, std::shared_ptr<Vexa::UI::Controls::WindowClosingEventArgs> args) {
+          if (++closing == 1) {
+            // The first request (the signal) is cancelled, as a quit guard would; then the person types.
+            args->Cancel(true);
+            const char text[] = "hello\nclose\n";
+            ASSERT_EQ(::write(pipeFds[1], text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+          }
+        });
+        window->Activate();
+        std::raise(SIGTERM);
       });
-      window->Activate();
-      std::raise(SIGTERM);
+      return S_OK;
     });
-    return S_OK;
-  });
-  EXPECT_EQ(closing, 2);
-  EXPECT_TRUE(window->IsClosed());
-  EXPECT_TRUE(terminal.Printed(L"close requested (SIGTERM)"));
-  EXPECT_TRUE(terminal.Printed(L"(type \"close\" to close the main window)"));
-  EXPECT_TRUE(terminal.Printed(L"close requested (\"close\" typed on the terminal)"));
+    EXPECT_EQ(closing, 2);
+    EXPECT_TRUE(window->IsClosed());
+    EXPECT_TRUE(terminal.Printed(L"close requested (SIGTERM)"));
+    EXPECT_TRUE(terminal.Printed(L"(type \"close\" to close the main window)"));
+    EXPECT_TRUE(terminal.Printed(L"close requested (\"close\" typed on the terminal)"));
   }
   ::close(pipeFds[1]);
   ::close(pipeFds[0]);
@@ -176,17 +176,17 @@ TEST_F(ApplicationTest, AWordTypedWhileNoWindowIsOpenGetsAHintThatFitsThatState)
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   {
-  TestTerminal terminal(true, pipeFds[0]);
-  Application::Start([&] {
-    Application::Make<TestApp>([&](TestApp&) {
-      const char text[] = "hello\nclose\n";
-      ASSERT_EQ(::write(pipeFds[1], text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+    TestTerminal terminal(true, pipeFds[0]);
+    Application::Start([&] {
+      Application::Make<TestApp>([&](TestApp&) {
+        const char text[] = "hello\nclose\n";
+        ASSERT_EQ(::write(pipeFds[1], text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+      });
+      return S_OK;
     });
-    return S_OK;
-  });
-  EXPECT_TRUE(terminal.Printed(L"(no window is open: type \"close\" or press Ctrl-C to end the program)"));
-  EXPECT_FALSE(terminal.Printed(L"(type \"close\" to close the main window)"));
-  EXPECT_TRUE(terminal.Printed(L"application: exiting"));
+    EXPECT_TRUE(terminal.Printed(L"(no window is open: type \"close\" or press Ctrl-C to end the program)"));
+    EXPECT_FALSE(terminal.Printed(L"(type \"close\" to close the main window)"));
+    EXPECT_TRUE(terminal.Printed(L"application: exiting"));
   }
   ::close(pipeFds[1]);
   ::close(pipeFds[0]);

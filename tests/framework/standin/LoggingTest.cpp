@@ -18,7 +18,8 @@ std::vector<std::string> LinesOf(const std::filesystem::path& file) {
 }  // namespace
 
 TEST_F(StandInTest, TheLogFileReceivesOneLinePerMessage) {
-  const auto file = std::filesystem::temp_directory_path() / ("korvo-log-" + std::to_string(::getpid())) / "framework.log";
+  const auto file =
+      std::filesystem::temp_directory_path() / ("korvo-log-" + std::to_string(::getpid())) / "framework.log";
   std::filesystem::remove_all(file.parent_path());
   Vexa::StandIn::FrameworkProfile profile;
   profile.logFile = file;

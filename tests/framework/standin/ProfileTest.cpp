@@ -28,7 +28,8 @@ std::string ErrorOf(const std::string& json) {
 
 TEST(FrameworkProfile, AProfilesSectionOverlaysTheOneBelowKeyByKey) {
   const auto below = pal::ParseMachineProfile(
-      R"({"framework": {"trace": true, "services": {"startDelayMs": 250}, "localSettings": {"a": true}}})", "below.json", {});
+      R"({"framework": {"trace": true, "services": {"startDelayMs": 250}, "localSettings": {"a": true}}})",
+      "below.json", {});
   const auto p = ReadFrameworkProfile(pal::ParseMachineProfile(
       R"({"framework": {"services": {"stopDelayMs": 5}, "localSettings": {"b": 1}}})", "test.json", {}, below));
   EXPECT_TRUE(p.trace);
@@ -143,19 +144,22 @@ TEST(FrameworkProfileDeathTest, AProgramStopsWithTheLineAndCode2LikeForTheRestOf
         pal::LoadMachineForProcess();
         LoadFrameworkForProcess();
       },
-      testing::ExitedWithCode(2), "^machine profile .*framework.json: at /framework/agentStatus: expected a 32-bit integer, found boolean true\n$");
+      testing::ExitedWithCode(2),
+      "^machine profile .*framework.json: at /framework/agentStatus: expected a 32-bit integer, found boolean true\n$");
   EXPECT_EXIT(
       {
         testing_support::ScopedEnv env("KORVO_MACHINE", os.c_str());
         pal::LoadMachineForProcess();
       },
-      testing::ExitedWithCode(2), "^machine profile .*os.json: at /os/build: expected an unsigned 32-bit number, found boolean true\n$");
+      testing::ExitedWithCode(2),
+      "^machine profile .*os.json: at /os/build: expected an unsigned 32-bit number, found boolean true\n$");
   std::filesystem::remove_all(dir);
 }
 
 namespace playback_profile_test {
 FrameworkProfile ReadPlayback(const std::string& playback) {
-  return ReadFrameworkProfile(pal::ParseMachineProfile(R"({"framework": {"playback": )" + playback + "}}", "test.json", {}));
+  return ReadFrameworkProfile(
+      pal::ParseMachineProfile(R"({"framework": {"playback": )" + playback + "}}", "test.json", {}));
 }
 }  // namespace playback_profile_test
 
@@ -164,7 +168,8 @@ using namespace playback_profile_test;
 TEST(PlaybackProfile, ReadsThePlayerAndTheTabCache) {
   const auto p = ReadPlayback(R"({"windowFlag": true, "dynamicTabs": false, "fullscreen": true,
       "tabCache": {"info": {"content": "old", "stale": true}, "cast": {"content": "names"}},
-      "parserRejects": ["bad"], "patchFailure": "0x80004005"})").playback;
+      "parserRejects": ["bad"], "patchFailure": "0x80004005"})")
+                     .playback;
   EXPECT_TRUE(p.windowFlag && p.fullscreen);
   EXPECT_FALSE(p.dynamicTabs);
   ASSERT_EQ(p.tabCache.size(), 2u);
@@ -177,9 +182,9 @@ TEST(PlaybackProfile, ReadsThePlayerAndTheTabCache) {
 }
 
 TEST(PlaybackProfile, AMistakeNamesItsPlace) {
-  for (const char* bad : {R"({"windowflag": true})", R"({"tabCache": {"info": {"stale": true}}})",
-                          R"({"tabCache": {"info": {"content": 1}}})", R"({"parserRejects": "bad"})",
-                          R"({"patchFailure": "oops"})"}) {
+  for (const char* bad :
+       {R"({"windowflag": true})", R"({"tabCache": {"info": {"stale": true}}})",
+        R"({"tabCache": {"info": {"content": 1}}})", R"({"parserRejects": "bad"})", R"({"patchFailure": "oops"})"}) {
     try {
       ReadPlayback(bad);
       ADD_FAILURE() << "accepted " << bad;
@@ -204,7 +209,8 @@ TEST(FrameworkProfile, ReadsTheShutdownOutcomes) {
     Read(R"({"framework": {"player": {"stopDelayMs": -2}}})");
     ADD_FAILURE() << "no error";
   } catch (const pal::ProfileError& e) {
-    EXPECT_STREQ(e.what(), "machine profile test.json: at /framework/player/stopDelayMs: expected a delay in milliseconds, "
-                           "or -1 for never, found number -2");
+    EXPECT_STREQ(e.what(),
+                 "machine profile test.json: at /framework/player/stopDelayMs: expected a delay in milliseconds, "
+                 "or -1 for never, found number -2");
   }
 }

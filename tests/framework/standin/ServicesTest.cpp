@@ -9,10 +9,10 @@
 #include "framework/services/ServiceProvider.h"
 
 using namespace Vexa::Services;
-using testing_support::HrOf;
-using testing_support::ScopedEnv;
 using testing_support::Called;
+using testing_support::HrOf;
 using testing_support::IndexOf;
+using testing_support::ScopedEnv;
 
 TEST_F(StandInTest, AgentStatusIsAnnouncedAfterTheServicesStartedAndWhenItChanges) {
   Vexa::StandIn::FrameworkProfile profile;
@@ -71,8 +71,9 @@ TEST_F(StandInTest, AConfirmedQuitEndsTheFirstCancellableActivity) {
     EXPECT_EQ(activities->BlockingActivities()->Size(), 2u);
   }
   ScopedEnv policy("KORVO_DIALOG_ANSWER", "primary");
-  EXPECT_EQ(presenter->ShowDialogAsync(L"Title", L"Message", L"Quit", L"", L"Don't quit", nullptr, 3, false).GetResults(),
-            (DialogResult{1, 0}));
+  EXPECT_EQ(
+      presenter->ShowDialogAsync(L"Title", L"Message", L"Quit", L"", L"Don't quit", nullptr, 3, false).GetResults(),
+      (DialogResult{1, 0}));
   auto remaining = activities->BlockingActivities();
   ASSERT_EQ(remaining->Size(), 1u);
   EXPECT_EQ(remaining->GetAt(0)->Reason(), BlockingReason::eCDBurning);
@@ -85,6 +86,8 @@ TEST_F(StandInTest, AConfirmedQuitEndsTheFirstCancellableActivity) {
 
 TEST_F(StandInTest, TheNotificationServiceReceivesKindAndData) {
   auto container = ServiceProvider::Create();
-  container->GetNotificationService()->HandleNotificationAsync(NotificationArgs::Create(7, pal::Box(L"{\"a\":1}"))).GetResults();
+  container->GetNotificationService()
+      ->HandleNotificationAsync(NotificationArgs::Create(7, pal::Box(L"{\"a\":1}")))
+      .GetResults();
   EXPECT_TRUE(Called(LR"(NotificationService.HandleNotificationAsync(kind 7, "{"a":1}"))"));
 }

@@ -12,16 +12,17 @@
 
 using namespace Vexa;
 using namespace Vexa::UI::Controls;
-using testing_support::ScopedEnv;
 using testing_support::Called;
+using testing_support::ScopedEnv;
 
 TEST_F(StandInTest, AskUserDialogShowsItsTextsAndAnswersThePlatformsResult) {
   struct Case {
     const char* policy;
     pal::ContentDialogResult expected;
   };
-  for (const Case& c : {Case{"primary", pal::ContentDialogResult::Primary}, Case{"close", pal::ContentDialogResult::None},
-                        Case{nullptr, pal::ContentDialogResult::None}, Case{"Quit", pal::ContentDialogResult::None}}) {
+  for (const Case& c :
+       {Case{"primary", pal::ContentDialogResult::Primary}, Case{"close", pal::ContentDialogResult::None},
+        Case{nullptr, pal::ContentDialogResult::None}, Case{"Quit", pal::ContentDialogResult::None}}) {
     ScopedEnv policy("KORVO_DIALOG_ANSWER", c.policy);
     auto dialog = AskUserDialog::Create();
     dialog->Title(pal::Box(L"WebView2 missing"));
@@ -80,5 +81,6 @@ TEST_F(StandInTest, TheFrameworksTypeProvidersKnowTheirOwnNamespaceOnly) {
   EXPECT_NE(pal::TryAs<UI::Views::MainPage>(type->ActivateInstance()), nullptr);
   EXPECT_EQ(views->GetXamlType(std::wstring_view(L"Vexa.UI.Controls.Window")), nullptr);
   EXPECT_EQ(views->GetXamlType(std::wstring_view(L"Korvo.MainWindow")), nullptr);
-  EXPECT_NE(UI::Controls::XamlMetaDataProvider::Create()->GetXamlType(pal::TypeName{L"Vexa.UI.Controls.Window"}), nullptr);
+  EXPECT_NE(UI::Controls::XamlMetaDataProvider::Create()->GetXamlType(pal::TypeName{L"Vexa.UI.Controls.Window"}),
+            nullptr);
 }

@@ -101,7 +101,9 @@ TEST_F(StandInTest, MinimisedAndMaximisedShowInTheHandlesStyleAndARestoreByHandl
   const pal::HWND handle = window->WindowHandle();
   std::vector<std::int32_t> states;
   window->WindowStateChanged([&](pal::ObjectPtr, auto args) { states.push_back(args->WindowState()); });
-  const auto style = [handle] { return pal::GetWindowLongW(handle, pal::GWL_STYLE) & (pal::WS_MINIMIZE | pal::WS_MAXIMIZE); };
+  const auto style = [handle] {
+    return pal::GetWindowLongW(handle, pal::GWL_STYLE) & (pal::WS_MINIMIZE | pal::WS_MAXIMIZE);
+  };
 
   window->SetWindowState(kWindowStateMaximized);
   EXPECT_EQ(style(), pal::WS_MAXIMIZE);

@@ -13,8 +13,8 @@
 
 using namespace Vexa;
 using namespace Vexa::Services;
-using Vexa::Services::CommonModels::MainPageViewModel;
 using testing_support::HrOf;
+using Vexa::Services::CommonModels::MainPageViewModel;
 
 TEST_F(StandInTest, TheJournalShowsTheCallsInOrder) {
   auto container = ServiceProvider::Create();
@@ -51,5 +51,6 @@ TEST_F(StandInTest, TheProfileDecidesWhatTheFrameworkGives) {
   auto source = pal::As<IServiceBridge>(container->GetServiceBridge())->GetDataSource();
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->FetchAsync(L"tab", L"arg").GetResults(), L"text");
-  EXPECT_EQ(HrOf([&] { source->FetchAsync(L"other", L"").GetResults(); }), pal::HRESULT_FROM_WIN32(pal::ERROR_NOT_FOUND));
+  EXPECT_EQ(HrOf([&] { source->FetchAsync(L"other", L"").GetResults(); }),
+            pal::HRESULT_FROM_WIN32(pal::ERROR_NOT_FOUND));
 }

@@ -31,16 +31,28 @@ TEST(Direct3D, DeviceAttemptsAnswerAsTheMachineDescribes) {
   } cases[] = {
       {"default hardware, video flags", standard, D3D_DRIVER_TYPE_HARDWARE, kVideoFlags, S_OK, D3D_FEATURE_LEVEL_11_1},
       {"default WARP, no flags", standard, D3D_DRIVER_TYPE_WARP, 0, S_OK, D3D_FEATURE_LEVEL_11_1},
-      {"hardware without video, video flags", only(1, noVideo), D3D_DRIVER_TYPE_HARDWARE, kVideoFlags,
-       DXGI_ERROR_UNSUPPORTED, {}},
+      {"hardware without video, video flags",
+       only(1, noVideo),
+       D3D_DRIVER_TYPE_HARDWARE,
+       kVideoFlags,
+       DXGI_ERROR_UNSUPPORTED,
+       {}},
       {"hardware without video, no flags", only(1, noVideo), D3D_DRIVER_TYPE_HARDWARE, 0, S_OK, D3D_FEATURE_LEVEL_11_1},
-      {"hardware without BGRA, video flags", only(1, noBgra), D3D_DRIVER_TYPE_HARDWARE, kVideoFlags,
-       DXGI_ERROR_UNSUPPORTED, {}},
+      {"hardware without BGRA, video flags",
+       only(1, noBgra),
+       D3D_DRIVER_TYPE_HARDWARE,
+       kVideoFlags,
+       DXGI_ERROR_UNSUPPORTED,
+       {}},
       {"broken hardware", only(1, broken), D3D_DRIVER_TYPE_HARDWARE, 0, E_FAIL, {}},
       {"no WARP described", Drivers{}, D3D_DRIVER_TYPE_WARP, 0, DXGI_ERROR_UNSUPPORTED, {}},
       {"first reachable level", only(1, lowLevel), D3D_DRIVER_TYPE_HARDWARE, kVideoFlags, S_OK, D3D_FEATURE_LEVEL_10_0},
-      {"debug flag without the SDK layers", standard, D3D_DRIVER_TYPE_HARDWARE, D3D11_CREATE_DEVICE_DEBUG,
-       DXGI_ERROR_SDK_COMPONENT_MISSING, {}},
+      {"debug flag without the SDK layers",
+       standard,
+       D3D_DRIVER_TYPE_HARDWARE,
+       D3D11_CREATE_DEVICE_DEBUG,
+       DXGI_ERROR_SDK_COMPONENT_MISSING,
+       {}},
   };
   for (const auto& c : cases) {
     Machine m = DefaultMachine();
@@ -64,16 +76,19 @@ TEST(Direct3D, DeviceAttemptsAnswerAsTheMachineDescribes) {
 TEST(Direct3D, BadCallsAreRefusedAndEveryCallIsRecorded) {
   ClearRecordedDeviceCreations();
   std::shared_ptr<ID3D11Device> device;
-  EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, kSevenLevels, 7, 6, &device, nullptr, nullptr),
-            E_INVALIDARG);
+  EXPECT_EQ(
+      D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, kSevenLevels, 7, 6, &device, nullptr, nullptr),
+      E_INVALIDARG);
   EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_SOFTWARE, nullptr, 0, nullptr, 0, 7, &device, nullptr, nullptr),
             E_INVALIDARG);
-  EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, kSevenLevels, 0, 7, &device, nullptr, nullptr),
-            E_INVALIDARG);
+  EXPECT_EQ(
+      D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, kSevenLevels, 0, 7, &device, nullptr, nullptr),
+      E_INVALIDARG);
   // No list asks for 11_0 down to 9_1.
   D3D_FEATURE_LEVEL level{};
   std::shared_ptr<ID3D11DeviceContext> context;
-  EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, 7, &device, &level, &context), S_OK);
+  EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, 7, &device, &level, &context),
+            S_OK);
   EXPECT_EQ(level, D3D_FEATURE_LEVEL_11_0);
   EXPECT_TRUE(context);
 

@@ -13,7 +13,8 @@ inline constexpr pal::D3D_FEATURE_LEVEL kSevenLevels[] = {
     pal::D3D_FEATURE_LEVEL_9_3,  pal::D3D_FEATURE_LEVEL_9_2,  pal::D3D_FEATURE_LEVEL_9_1};
 inline constexpr pal::UINT kVideoFlags = 0x828;
 
-inline pal::HRESULT Create(pal::D3D_DRIVER_TYPE type, pal::UINT flags, std::shared_ptr<pal::ID3D11Device>* device = nullptr,
+inline pal::HRESULT Create(pal::D3D_DRIVER_TYPE type, pal::UINT flags,
+                           std::shared_ptr<pal::ID3D11Device>* device = nullptr,
                            pal::D3D_FEATURE_LEVEL* level = nullptr) {
   std::shared_ptr<pal::ID3D11Device> ignored;
   return pal::D3D11CreateDevice(nullptr, type, nullptr, flags, kSevenLevels, 7, pal::D3D11_SDK_VERSION,

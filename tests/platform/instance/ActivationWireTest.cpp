@@ -14,7 +14,8 @@ namespace {
 
 std::vector<std::uint8_t> Le16(std::u16string_view units) {
   std::vector<std::uint8_t> out;
-  for (char16_t u : units) out.insert(out.end(), {static_cast<std::uint8_t>(u & 0xFF), static_cast<std::uint8_t>(u >> 8)});
+  for (char16_t u : units)
+    out.insert(out.end(), {static_cast<std::uint8_t>(u & 0xFF), static_cast<std::uint8_t>(u >> 8)});
   return out;
 }
 
@@ -75,7 +76,10 @@ TEST(ActivationWire, MalformedMessagesAreRefusedWithAReason) {
       {"truncated key length", {'K', 'V', 'A', '1', 1, 0}, "key"},
       {"key longer than the rest", {'K', 'V', 'A', '1', 0xFF, 0xFF, 0xFF, 0x7F, 'K', 0}, "exceeds"},
       {"truncated kind", {'K', 'V', 'A', '1', 1, 0, 0, 0, 'K', 0, 4}, "kind"},
-      {"lone surrogate", Message(1010, String(u"a\xD800" "b")), "UTF-16"},
+      {"lone surrogate",
+       Message(1010, String(u"a\xD800"
+                            "b")),
+       "UTF-16"},
       {"NUL in a string", Message(0, String(std::u16string(u"a\0b", 3))), "NUL"},
       {"URI without scheme", Message(4, String(u"no scheme here")), "scheme"},
       {"file count beyond the rest", fileCount, "file count"},

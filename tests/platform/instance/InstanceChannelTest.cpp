@@ -18,14 +18,14 @@
 #include <thread>
 
 #include "app_host/InstanceKey.h"
+#include "platform/async/ThreadPool.h"
 #include "platform/instance/ActivationWire.h"
 #include "platform/instance/AppInstance.h"
-#include "platform/runtime/Clock.h"
-#include "platform/runtime/FailureLog.h"
 #include "platform/instance/InstanceChannel.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/FailureLog.h"
 #include "platform/runtime/Text.h"
-#include "platform/async/ThreadPool.h"
 #include "support/TempDataRoot.h"
 
 using namespace pal;
@@ -64,8 +64,8 @@ class Inbox {
  private:
   std::mutex mutex_;
   std::condition_variable cv_;
-  std::vector<std::string> received_;       // guarded by mutex_
-  std::vector<std::thread::id> threads_;    // guarded by mutex_
+  std::vector<std::string> received_;     // guarded by mutex_
+  std::vector<std::thread::id> threads_;  // guarded by mutex_
 };
 
 class InstanceChannelTest : public ::testing::Test {
@@ -193,7 +193,8 @@ TEST_F(InstanceChannelTest, MalformedMessagesAreDroppedAndTheOwnerGoesOn) {
     const wchar_t* line;
   } cases[] = {
       {"zero length", Frame({}, 0), L"length 0 out of bounds"},
-      {"length over the bound", Frame({}, static_cast<std::uint32_t>(kMaxActivationMessageBytes + 1)), L"out of bounds"},
+      {"length over the bound", Frame({}, static_cast<std::uint32_t>(kMaxActivationMessageBytes + 1)),
+       L"out of bounds"},
       {"shorter than its length", Frame(valid, static_cast<std::uint32_t>(valid.size() + 10)), L"truncated"},
       {"not a message", Frame(garbage, static_cast<std::uint32_t>(garbage.size())), L"wrong signature"},
       {"another key", Frame(otherKey, static_cast<std::uint32_t>(otherKey.size())), L"for another key"},
@@ -286,7 +287,8 @@ TEST_F(InstanceChannelTest, AppInstanceOwnsOrRedirects) {
   // Asked on a pool thread, the redirect is made there and then.
   std::promise<AsyncStatus> onPool;
   ThreadPool::Submit([&] {
-    onPool.set_value(other->RedirectActivationToAsync(MakeProtocolActivation(std::make_shared<Uri>(L"korvo://z"))).Status());
+    onPool.set_value(
+        other->RedirectActivationToAsync(MakeProtocolActivation(std::make_shared<Uri>(L"korvo://z"))).Status());
   });
   EXPECT_EQ(onPool.get_future().get(), AsyncStatus::Completed);
   EXPECT_EQ(inbox.WaitFor(2).back(), R"({"kind":4,"uri":"korvo://z"})");
@@ -342,7 +344,8 @@ TEST_F(InstanceChannelTest, TheTimeLimitCoversTheWholeMessageNotEachRead) {
   ::close(trickle);
   EXPECT_EQ(inbox.WaitFor(2).size(), 2u);  // only the two syncs
   bool reported = false;
-  for (const auto& line : capture.DebugOutput()) reported |= line.find(L"no complete message in time") != std::wstring::npos;
+  for (const auto& line : capture.DebugOutput())
+    reported |= line.find(L"no complete message in time") != std::wstring::npos;
   EXPECT_TRUE(reported);
 }
 
@@ -364,8 +367,8 @@ TEST_F(InstanceChannelTest, TheOwnerTakesActivationsOnlyWhileAHandlerListensAndS
   ASSERT_EQ(early.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   early.get();
   send(L"Key-D", L"korvo://taken");
-  EXPECT_EQ(inbox.WaitFor(2), (std::vector<std::string>{R"({"kind":4,"uri":"korvo://early"})",
-                                                         R"({"kind":4,"uri":"korvo://taken"})"}));
+  EXPECT_EQ(inbox.WaitFor(2),
+            (std::vector<std::string>{R"({"kind":4,"uri":"korvo://early"})", R"({"kind":4,"uri":"korvo://taken"})"}));
   // Without a handler any more, the owner is closing: it says so and keeps nothing.
   current->Activated(token);
   try {

@@ -8,7 +8,8 @@ using namespace pal;
 
 namespace {
 
-PackageDescription Describe(std::wstring name, std::wstring publisher, PackageVersion version, std::wstring display = L"") {
+PackageDescription Describe(std::wstring name, std::wstring publisher, PackageVersion version,
+                            std::wstring display = L"") {
   PackageDescription p;
   p.name = std::move(name);
   p.publisherId = std::move(publisher);

@@ -25,7 +25,8 @@ TEST(Com, ApartmentsAndTheGlobalOptionsAreRecorded) {
     EXPECT_EQ(record.mtaUsageIncrements, 1);
     EXPECT_EQ(record.initializeCalls, 3);
     EXPECT_EQ(record.globalOptionsCreated, 1);
-    EXPECT_EQ(record.globalOptions.at(COMGLB_EXCEPTION_HANDLING), static_cast<ULONG_PTR>(COMGLB_EXCEPTION_DONOT_HANDLE_ANY));
+    EXPECT_EQ(record.globalOptions.at(COMGLB_EXCEPTION_HANDLING),
+              static_cast<ULONG_PTR>(COMGLB_EXCEPTION_DONOT_HANDLE_ANY));
     ResetComForTesting();
   }).join();
 }

@@ -19,18 +19,18 @@ const SplitCase kSplitCases[] = {
     {LR"(prog a b)", {L"prog", L"a", L"b"}},
     {LR"("C:\Program Files\Korvo\Korvo.exe" /url x)", {LR"(C:\Program Files\Korvo\Korvo.exe)", L"/url", L"x"}},
     {LR"(prog "a b" c)", {L"prog", L"a b", L"c"}},
-    {LR"(prog a\\b \\server\share)", {L"prog", LR"(a\\b)", LR"(\\server\share)"}},   // no quote: literal
-    {LR"(prog a\"b)", {L"prog", LR"(a"b)"}},                                           // 2n+1: literal quote
+    {LR"(prog a\\b \\server\share)", {L"prog", LR"(a\\b)", LR"(\\server\share)"}},  // no quote: literal
+    {LR"(prog a\"b)", {L"prog", LR"(a"b)"}},                                        // 2n+1: literal quote
     {LR"(prog a\\\"b)", {L"prog", LR"(a\"b)"}},
-    {LR"(prog a\\\\"b c")", {L"prog", LR"(a\\b c)"}},                                 // 2n: quote opens
+    {LR"(prog a\\\\"b c")", {L"prog", LR"(a\\b c)"}},  // 2n: quote opens
     {LR"(prog a"b c"d)", {L"prog", L"ab cd"}},
     {LR"(prog "a""b")", {L"prog", LR"(a"b)"}},
-    {LR"(prog "a"" b")", {L"prog", LR"(a")", L"b"}},                                   // "" ends the quoted part
+    {LR"(prog "a"" b")", {L"prog", LR"(a")", L"b"}},  // "" ends the quoted part
     {LR"(prog "")", {L"prog", L""}},
     {L"prog \t a \t\tb  ", {L"prog", L"a", L"b"}},
     {LR"(prog "unterminated b)", {L"prog", L"unterminated b"}},
-    {LR"("prog x"y z)", {L"prog x", L"y", L"z"}},                                      // the program ends at its quote
-    {LR"(C:\a\"b c)", {LR"(C:\a\"b)", L"c"}},                                          // no escapes in the program
+    {LR"("prog x"y z)", {L"prog x", L"y", L"z"}},  // the program ends at its quote
+    {LR"(C:\a\"b c)", {LR"(C:\a\"b)", L"c"}},      // no escapes in the program
 };
 
 }  // namespace

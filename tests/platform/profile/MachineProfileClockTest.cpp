@@ -17,12 +17,18 @@ TEST(MachineClockProfile, TheRateIsAWholeNumberFromOneToTenThousand) {
     const char* text;
     const char* line;
   } bad[] = {
-      {R"({"clock": {"rate": 0}})", "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number 0"},
-      {R"({"clock": {"rate": 10001}})", "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number 10001"},
-      {R"({"clock": {"rate": -1}})", "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number -1"},
-      {R"({"clock": {"rate": 2.5}})", "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number 2.5"},
-      {R"({"clock": {"rate": 1e300}})", "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number 1e+300"},
-      {R"({"clock": {"rate": "fast"}})", "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found string \"fast\""},
+      {R"({"clock": {"rate": 0}})",
+       "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number 0"},
+      {R"({"clock": {"rate": 10001}})",
+       "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number 10001"},
+      {R"({"clock": {"rate": -1}})",
+       "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number -1"},
+      {R"({"clock": {"rate": 2.5}})",
+       "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number 2.5"},
+      {R"({"clock": {"rate": 1e300}})",
+       "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found number 1e+300"},
+      {R"({"clock": {"rate": "fast"}})",
+       "machine profile p.json: at /clock/rate: expected a whole number from 1 to 10000, found string \"fast\""},
       {R"({"clock": {"speed": 2}})", "machine profile p.json: at /clock/speed: unknown member; expected one of: rate"},
       {R"({"clock": 1000})", "machine profile p.json: at /clock: expected an object, found number 1000"},
   };

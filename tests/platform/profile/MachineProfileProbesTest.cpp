@@ -69,7 +69,8 @@ TEST(MachineProbesProfile, MistakesStopWithOneLineNamingThePlace) {
       {R"({"webView2": {"failure": 0}})", "at /webView2/failure: expected a failure result code"},
       {R"({"installerProducts": [{"productCode": "{1}", "upgradeCode": "{2}"}]})",
        "at /installerProducts/0/productCode: expected a braced GUID"},
-      {R"({"windows": {"others": [{"handle": 5, "thread": 42}]}})", "at /windows/others/0/thread: expected a thread id"},
+      {R"({"windows": {"others": [{"handle": 5, "thread": 42}]}})",
+       "at /windows/others/0/thread: expected a thread id"},
       {R"({"windows": {"others": [], "foreground": 7}})", "at /windows/foreground: expected the handle of a window"},
       {R"({"versionQuery": {"status": "12"}})", "at /versionQuery/status: expected a result code"},
   };

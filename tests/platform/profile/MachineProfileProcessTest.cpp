@@ -33,7 +33,8 @@ TEST(MachineProfile, ProcessSectionMistakesNameTheirPlace) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {R"({"token": {"elevationType": "admin"}})", "at /token/elevationType: expected \"default\", \"full\" or \"limited\""},
+      {R"({"token": {"elevationType": "admin"}})",
+       "at /token/elevationType: expected \"default\", \"full\" or \"limited\""},
       {R"({"com": {"mtaUsage": "0xZZ"}})", "at /com/mtaUsage: expected a result code"},
       {R"({"com": {"mtaUsag": 0}})", "at /com/mtaUsag: unknown member"},
       {R"({"direct3d": {"drivers": {"hardware": {"maxFeatureLevel": "13_0"}}}})",

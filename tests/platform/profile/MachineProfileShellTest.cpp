@@ -15,7 +15,8 @@ TEST(ShellProfile, ReadsTheProcessorNamedObjectsLauncherAndJumpList) {
     "launcher": {"result": false, "failure": "0x80070005"},
     "jumpList": {"supported": false, "loadYieldsNone": true, "saveFailure": "0x80004005",
                  "prefill": {"systemGroupKind": "Frequent", "items": [{"arguments": "/a", "displayName": "A"}]}}
-  })", "p.json", "/profiles");
+  })",
+                                        "p.json", "/profiles");
   EXPECT_EQ(m.os.nativeMachine, L"ARM64");
   EXPECT_EQ(m.os.nativeMachineQueryError, ERROR_NOT_SUPPORTED);
   ASSERT_EQ(m.namedObjects.size(), 2u);
@@ -39,7 +40,8 @@ TEST(ShellProfile, AFieldOfTheWrongShapeStopsWithOneLine) {
     const char* line;
   } cases[] = {
       {R"({"os": {"nativeMachine": "amd64"}})",
-       "machine profile p.json: at /os/nativeMachine: expected \"x86\", \"x64\", \"ARM\" or \"ARM64\", found string \"amd64\""},
+       "machine profile p.json: at /os/nativeMachine: expected \"x86\", \"x64\", \"ARM\" or \"ARM64\", found string "
+       "\"amd64\""},
       {R"({"os": {"nativeMachineQueryError": -1}})",
        "machine profile p.json: at /os/nativeMachineQueryError: expected an unsigned 32-bit number, found number -1"},
       {R"({"namedObjects": {"name": "x"}})", "machine profile p.json: at /namedObjects: expected an array"},
@@ -52,10 +54,13 @@ TEST(ShellProfile, AFieldOfTheWrongShapeStopsWithOneLine) {
       {R"({"launcher": {"result": 1}})", "machine profile p.json: at /launcher/result: expected true or false"},
       {R"({"launcher": {"failure": "0x00000001"}})",
        "machine profile p.json: at /launcher/failure: expected a failure result code"},
-      {R"({"jumpList": {"saveFailure": "fail"}})", "machine profile p.json: at /jumpList/saveFailure: expected a result code"},
+      {R"({"jumpList": {"saveFailure": "fail"}})",
+       "machine profile p.json: at /jumpList/saveFailure: expected a result code"},
       {R"({"jumpList": {"prefill": {"items": [{"kind": "link"}]}}})",
-       "machine profile p.json: at /jumpList/prefill/items/0/kind: expected \"arguments\" or \"separator\", found string \"link\""},
-      {R"({"jumpList": {"prefill": []}})", "machine profile p.json: at /jumpList/prefill: expected an object, found array []"},
+       "machine profile p.json: at /jumpList/prefill/items/0/kind: expected \"arguments\" or \"separator\", found "
+       "string \"link\""},
+      {R"({"jumpList": {"prefill": []}})",
+       "machine profile p.json: at /jumpList/prefill: expected an object, found array []"},
       {R"({"jumpList": {"suported": false}})", "machine profile p.json: at /jumpList/suported: unknown member"},
   };
   for (const auto& c : cases) {

@@ -9,8 +9,8 @@
 #include <future>
 #include <string>
 
-#include "platform/runtime/JsonInput.h"
 #include "platform/profile/MachineProfile.h"
+#include "platform/runtime/JsonInput.h"
 #include "support/TempDir.h"
 
 using namespace pal;
@@ -26,7 +26,8 @@ const BadProfile kBadProfiles[] = {
     {"", "machine profile p.json: at line 1, column 1: expected well-formed JSON"},
     {"{\"os\": {\"build\": 1,}}", "machine profile p.json: at line 1, column 20: expected well-formed JSON"},
     {"[]", "machine profile p.json: at /: expected an object, found array []"},
-    {R"({"os": {"build": -1}})", "machine profile p.json: at /os/build: expected an unsigned 32-bit number, found number -1"},
+    {R"({"os": {"build": -1}})",
+     "machine profile p.json: at /os/build: expected an unsigned 32-bit number, found number -1"},
     {R"({"os": {"build": 4294967296}})",
      "machine profile p.json: at /os/build: expected an unsigned 32-bit number, found number 4294967296"},
     {R"({"os": {"biuld": 1}})",
@@ -46,27 +47,35 @@ const BadProfile kBadProfiles[] = {
     {R"({"userPackages": {}})", "machine profile p.json: at /userPackages: expected an array, found object {}"},
     {R"({"userPackages": [{"name": 7, "publisherId": "p", "version": "1.0.0.0"}]})",
      "machine profile p.json: at /userPackages/0/name: expected a string, found number 7"},
-    {R"({"stringTable": {"x": "a"}})", "machine profile p.json: at /stringTable/x: expected a string id from 0 to 65535 as key"},
+    {R"({"stringTable": {"x": "a"}})",
+     "machine profile p.json: at /stringTable/x: expected a string id from 0 to 65535 as key"},
     {R"({"stringTable": {"65536": "a"}})",
      "machine profile p.json: at /stringTable/65536: expected a string id from 0 to 65535 as key"},
-    {R"({"stringTable": {"102": 5}})", "machine profile p.json: at /stringTable/102: expected a string, found number 5"},
+    {R"({"stringTable": {"102": 5}})",
+     "machine profile p.json: at /stringTable/102: expected a string, found number 5"},
     {R"({"packageFullNameQueryResult": "122"})",
-     "machine profile p.json: at /packageFullNameQueryResult: expected an unsigned 32-bit number, found string \"122\""},
-    {R"({"resourcesFile": false})", "machine profile p.json: at /resourcesFile: expected a string, found boolean false"},
+     "machine profile p.json: at /packageFullNameQueryResult: expected an unsigned 32-bit number, found string "
+     "\"122\""},
+    {R"({"resourcesFile": false})",
+     "machine profile p.json: at /resourcesFile: expected a string, found boolean false"},
     // Numbers out of range: refused with the line, never wrapped or left to abort the program.
-    {R"({"os": {"major": 1e400}})", "machine profile p.json: at line 1, column 18: expected a number of finite size, found 1e400"},
+    {R"({"os": {"major": 1e400}})",
+     "machine profile p.json: at line 1, column 18: expected a number of finite size, found 1e400"},
     {R"({"os": {"build": 18446744073709551616}})",
      "machine profile p.json: at /os/build: expected an unsigned 32-bit number, found number 1.8446744073709552e+19"},
     {R"({"com": {"initialize": 18446744073709551615}})",
-     "machine profile p.json: at /com/initialize: expected a result code (\"0x8007007E\" or a 32-bit number), found number "
+     "machine profile p.json: at /com/initialize: expected a result code (\"0x8007007E\" or a 32-bit number), found "
+     "number "
      "18446744073709551615"},
     {R"({"versionQuery": {"status": -4294967295}})",
      "machine profile p.json: at /versionQuery/status: expected a result code (a 32-bit number or hex text such as "
      "\"0x80070002\"), found number -4294967295"},
     {R"({"registry": {"HKEY_CURRENT_USER\\K": {"v": {"type": "REG_QWORD", "value": -1}}}})",
-     "machine profile p.json: at /registry/HKEY_CURRENT_USER\\K/v/value: expected an unsigned 64-bit number, found number -1"},
+     "machine profile p.json: at /registry/HKEY_CURRENT_USER\\K/v/value: expected an unsigned 64-bit number, found "
+     "number -1"},
     {R"({"os": {"build": 1, "build": 2}})",
-     "machine profile p.json: at /os/build: expected a member name used once in its object, found \"build\" a second time"},
+     "machine profile p.json: at /os/build: expected a member name used once in its object, found \"build\" a second "
+     "time"},
     {"{\"framework\": " + std::string(100, '[') + std::string(100, ']') + "}",
      "machine profile p.json: at line 1, column 114: expected objects and arrays nested at most 100 deep"},
     // What the line quotes of the file is escaped.
@@ -148,7 +157,8 @@ TEST(MachineProfile, AFileTooLargeForAnyMachineIsRefusedBeforeItIsRead) {
     LoadMachineProfile(file);
     FAIL();
   } catch (const ProfileError& e) {
-    EXPECT_EQ(std::string(e.what()), "machine profile " + file.string() + ": cannot be read: expected a JSON file of at most " +
+    EXPECT_EQ(std::string(e.what()), "machine profile " + file.string() +
+                                         ": cannot be read: expected a JSON file of at most " +
                                          std::to_string(kMaxJsonFileBytes) + " bytes");
   }
 }

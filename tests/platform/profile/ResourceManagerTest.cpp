@@ -61,7 +61,7 @@ TEST_F(ResourceManagerTest, MissingNamesGiveNull) {
   const auto resources = main->GetSubtree(L"Resources");
   EXPECT_EQ(main->GetSubtree(L"SharedResources"), nullptr);
   EXPECT_EQ(resources->GetSubtree(L"AppDisplayName"), nullptr);  // a string, not a subtree
-  EXPECT_EQ(resources->GetValue(L"Nested"), nullptr);             // a subtree, not a string
+  EXPECT_EQ(resources->GetValue(L"Nested"), nullptr);            // a subtree, not a string
   EXPECT_EQ(resources->GetValue(L"Missing"), nullptr);
   EXPECT_EQ(resources->GetValue(L"AppDisplayName/More"), nullptr);
   EXPECT_EQ(resources->GetValue(L"/Vexa.UI.Views/SharedResources/ShutdownCoordinator_Quit"), nullptr);
@@ -109,5 +109,6 @@ TEST_F(ResourceManagerTest, MapsKeepTheirResourcesWhenAnotherMachineComes) {
   machine_.reset();
   ScopedMachine other(Machine{});  // the built-in resources
   EXPECT_EQ(resources->GetValue(L"AppDisplayName")->ValueAsString(), L"Korvo Test");
-  EXPECT_EQ(ResourceManager::Current()->MainResourceMap()->GetValue(L"Resources/AppDisplayName")->ValueAsString(), L"Korvo");
+  EXPECT_EQ(ResourceManager::Current()->MainResourceMap()->GetValue(L"Resources/AppDisplayName")->ValueAsString(),
+            L"Korvo");
 }

@@ -29,7 +29,8 @@ class ThingStatics final : public IThingStatics {
 }  // namespace
 
 TEST(ActivationFactory, ActivatesARegisteredClassByName) {
-  ScopedActivationFactory scoped(L"Test.Thing", MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
+  ScopedActivationFactory scoped(L"Test.Thing",
+                                 MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
   auto first = ActivateInstance(L"Test.Thing");
   auto second = ActivateInstanceAs<Thing>(L"Test.Thing");
   ASSERT_TRUE(first && second);
@@ -41,7 +42,8 @@ TEST(ActivationFactory, AnUnknownNameIsClassNotRegistered) {
   EXPECT_EQ(HrOf([] { ActivateInstance(L"Test.Nowhere"); }), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(HrOf([] { GetActivationFactory(L"Test.Nowhere"); }), REGDB_E_CLASSNOTREG);
   // A prefix of a registered name is not that name.
-  ScopedActivationFactory scoped(L"Test.Thing", MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
+  ScopedActivationFactory scoped(L"Test.Thing",
+                                 MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
   EXPECT_EQ(HrOf([] { ActivateInstance(L"Test.Thin"); }), REGDB_E_CLASSNOTREG);
 }
 
@@ -52,7 +54,8 @@ TEST(ActivationFactory, AClassWithoutDefaultActivationFailsWithNotImplemented) {
 }
 
 TEST(ActivationFactory, AFactoryWithoutTheAskedInterfaceIsNoInterface) {
-  ScopedActivationFactory scoped(L"Test.Thing", MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
+  ScopedActivationFactory scoped(L"Test.Thing",
+                                 MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
   EXPECT_EQ(HrOf([] { GetActivationFactoryAs<IThingStatics>(L"Test.Thing"); }), E_NOINTERFACE);
   EXPECT_EQ(HrOf([] { ActivateInstanceAs<IThingStatics>(L"Test.Thing"); }), E_NOINTERFACE);
 }
@@ -60,13 +63,12 @@ TEST(ActivationFactory, AFactoryWithoutTheAskedInterfaceIsNoInterface) {
 TEST(ActivationFactory, AScopedFactoryRestoresThePreviousOne) {
   ScopedActivationFactory outer(L"Test.Statics", std::make_shared<ThingStatics>());
   {
-    ScopedActivationFactory inner(L"Test.Statics", MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
+    ScopedActivationFactory inner(L"Test.Statics",
+                                  MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
     EXPECT_NE(ActivateInstance(L"Test.Statics"), nullptr);
   }
   EXPECT_EQ(GetActivationFactoryAs<IThingStatics>(L"Test.Statics")->Answer(), 42);
-  {
-    ScopedActivationFactory fresh(L"Test.Fresh", std::make_shared<ThingStatics>());
-  }
+  { ScopedActivationFactory fresh(L"Test.Fresh", std::make_shared<ThingStatics>()); }
   EXPECT_FALSE(IsActivationFactoryRegistered(L"Test.Fresh"));
 }
 
@@ -80,7 +82,8 @@ TEST(ActivationFactory, DeferredRegistrationsRunInOrderAtTheNextUseAndOnlyOnce) 
   });
   DeferActivationFactoryRegistration([&] {
     ran.push_back(L"second");
-    RegisterActivationFactory(L"Test.Deferred", MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
+    RegisterActivationFactory(L"Test.Deferred",
+                              MakeActivationFactory([] { return ObjectPtr(std::make_shared<Thing>()); }));
   });
   EXPECT_TRUE(ran.empty());
   {

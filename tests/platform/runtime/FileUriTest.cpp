@@ -27,9 +27,9 @@ TEST(FileUri, AnAbsolutePathBecomesAnEscapedFileUri) {
 TEST(FileUri, APathNoUriCanCarryIsRefused) {
   const std::wstring refused[] = {
       L"",
-      L"clip.mp4",                      // relative
-      L"C:\\Videos\\clip.mp4",          // not a path of this machine
-      std::wstring(L"/tmp/a\0b", 8),    // NUL
+      L"clip.mp4",                    // relative
+      L"C:\\Videos\\clip.mp4",        // not a path of this machine
+      std::wstring(L"/tmp/a\0b", 8),  // NUL
       std::wstring(L"/tmp/") + wchar_t(0xD800),
       std::wstring(L"/tmp/") + wchar_t(0x110000),
   };

@@ -40,7 +40,8 @@ TEST(JsonInput, RefusesWithThePlaceAndWhatWasExpected) {
       {"[-1e400]", "line 1, column 2", "a number of finite size, found -1e400"},
       {"[1" + std::string(5000, '0') + "e400]", "line 1, column 2", "a number of finite size, found 100000000000"},
       {NestedArrays(kMaxJsonNesting + 1), "line 1, column 101", "objects and arrays nested at most 100 deep"},
-      {"{\"a\": [0, {\"b\": 1, \"b\": 2}]}", "/a/1/b", "a member name used once in its object, found \"b\" a second time"},
+      {"{\"a\": [0, {\"b\": 1, \"b\": 2}]}", "/a/1/b",
+       "a member name used once in its object, found \"b\" a second time"},
       // A large object is checked when it ends; the first name used a second time is named.
       {ManyMembers(40, ",\"k30\":0,\"k7\":0"), "/k30", "a member name used once in its object, found \"k30\""},
       {"{\"a\": 1,}", "line 1, column 9", "well-formed JSON (syntax error while parsing object key"},
@@ -59,8 +60,8 @@ TEST(JsonInput, RefusesWithThePlaceAndWhatWasExpected) {
 }
 
 TEST(JsonInput, AParseErrorNamesItsPositionOnceAndQuotesNoRawByte) {
-  for (const std::string& text : std::vector<std::string>{"{\"a\": \"\xC3\"}", "{\"a\": tru\x01}",
-                                                         "[\"" + std::string(100000, 'x') + "\x7F"}) {
+  for (const std::string& text :
+       std::vector<std::string>{"{\"a\": \"\xC3\"}", "{\"a\": tru\x01}", "[\"" + std::string(100000, 'x') + "\x7F"}) {
     try {
       ParseJsonInput(text);
       ADD_FAILURE() << "accepted";

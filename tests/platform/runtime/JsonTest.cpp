@@ -28,7 +28,8 @@ std::wstring Nested(std::size_t depth) {
 using namespace json_test;
 
 TEST(Json, ParsesAnObjectAndWritesItBackCompactInMemberOrder) {
-  auto object = JsonObject::Parse(L" {\"b\" : 1, \"a\": [true, null, \"x\\n\u00e9\"],\n \"c\": {\"d\": -2.5e0}, \"e\": false} ");
+  auto object =
+      JsonObject::Parse(L" {\"b\" : 1, \"a\": [true, null, \"x\\n\u00e9\"],\n \"c\": {\"d\": -2.5e0}, \"e\": false} ");
   EXPECT_EQ(object->Size(), 4u);
   EXPECT_EQ(object->GetNamedValue(L"b")->ValueType(), JsonValueType::Number);
   EXPECT_EQ(object->GetNamedValue(L"a")->GetArray()->GetAt(2)->GetString(), L"x\n\u00e9");

@@ -116,7 +116,9 @@ TEST(Text, Utf16LeBytesDecodeUnitByUnitAndTheStrictFormRefusesWhatIsNotWhole) {
 
 TEST(Text, WideTextThatIsNoUnicodeScalarLeavesAsReplacement) {
   const std::wstring bad{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), L'b'};
-  EXPECT_EQ(ToUtf8(bad), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ToUtf8(bad),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(ToUtf16(bad), u"a\uFFFD\uFFFDb");
 }
 
@@ -130,12 +132,16 @@ TEST(Text, ForTerminalMakesEveryControlCharacterAndStrayByteVisibleAndKeepsTheRe
       {"\x1b]0;owned\x07title", "\\u001B]0;owned\\u0007title"},
       {std::string("nul\0end", 7), "nul\\u0000end"},
       {"del\x7f", "del\\u007F"},
-      {"csi\xc2\x9b" "2J", "csi\\u009B2J"},                  // U+009B, the one-byte CSI
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\u009B2J"},                                                // U+009B, the one-byte CSI
       {"nbsp\xc2\xa0 \xc3\xa9 \\x1b", "nbsp\xc2\xa0 \xc3\xa9 \\x1b"},  // printable text and backslashes stay
-      {"line\xe2\x80\xa8para\xe2\x80\xa9", "line\\u2028para\\u2029"},    // separators that break a line in a log viewer
+      {"line\xe2\x80\xa8para\xe2\x80\xa9", "line\\u2028para\\u2029"},  // separators that break a line in a log viewer
       // Bytes that are not UTF-8 leave as their values: a terminal reading 8-bit controls takes a lone
       // 9B for CSI, and a lax decoder makes C0 9B (an overlong form) ESC.
-      {"csi\x9b" "2J", "csi\\x9B2J"},
+      {"csi\x9b"
+       "2J",
+       "csi\\x9B2J"},
       {"esc\xc0\x9b", "esc\\xC0\\x9B"},
       {"cut\xc2", "cut\\xC2"},
   };

@@ -41,8 +41,8 @@ TEST(Sid, TextFormsRoundTripAndMalformedOnesAreRefused) {
 
 TEST(Sid, TheAdministratorsSidIsTheOwnerOfUidZeroOnly) {
   PSID administrators = nullptr;
-  ASSERT_TRUE(AllocateAndInitializeSid(&SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                       DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators));
+  ASSERT_TRUE(AllocateAndInitializeSid(&SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS,
+                                       0, 0, 0, 0, 0, 0, &administrators));
   EXPECT_EQ(SidToString(administrators), L"S-1-5-32-544");
   for (const auto& [uid, admin] : {std::pair{0u, true}, std::pair{1000u, false}, std::pair{544u, false}}) {
     PSID owner = nullptr;

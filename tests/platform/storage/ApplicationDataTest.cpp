@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "platform/runtime/FailureLog.h"
 #include "platform/machine/Machine.h"
+#include "platform/runtime/FailureLog.h"
 #include "platform/runtime/PropertyValue.h"
 #include "platform/runtime/Text.h"
 #include "platform/storage/ApplicationData.h"
@@ -51,8 +51,10 @@ class ApplicationDataTest : public ::testing::Test {
 // The same type and the same bits (a NaN's sign and payload, the sign of a zero).
 bool SameData(const SettingValue& a, const SettingValue& b) {
   if (a.index() != b.index()) return false;
-  if (auto* x = std::get_if<double>(&a)) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
-  if (auto* x = std::get_if<float>(&a)) return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+  if (auto* x = std::get_if<double>(&a))
+    return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+  if (auto* x = std::get_if<float>(&a))
+    return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(std::get<float>(b));
   return a == b;
 }
 
@@ -124,8 +126,8 @@ TEST_F(ApplicationDataTest, TheSameValueAgainLeavesTheFileAsItIs) {
       {false, false, false},
       {std::wstring(L"text"), std::wstring(L"text"), false},
       {0.0f, 0.0f, false},
-      {0.0f, -0.0f, true},               // other bits
-      {std::int32_t{0}, false, true},    // another type
+      {0.0f, -0.0f, true},             // other bits
+      {std::int32_t{0}, false, true},  // another type
       {std::uint32_t{7}, std::int64_t{7}, true},
   };
   // Both ways of storing a value: into a container, and through a chain of containers from above it.
@@ -135,11 +137,13 @@ TEST_F(ApplicationDataTest, TheSameValueAgainLeavesTheFileAsItIs) {
     std::function<bool(std::wstring_view key, const SettingValue&)> write;
     std::function<ObjectPtr()> read;
   } ways[] = {
-      {"Insert", [&](std::wstring_view key, const SettingValue& data) {
+      {"Insert",
+       [&](std::wstring_view key, const SettingValue& data) {
          return local->Values()->Insert(key, std::make_shared<PropertyValue>(data));
        },
        [&] { return local->Values()->Lookup(L"Value"); }},
-      {"InsertThrough", [&](std::wstring_view key, const SettingValue& data) {
+      {"InsertThrough",
+       [&](std::wstring_view key, const SettingValue& data) {
          return local->InsertThrough({L"Restrictions"}, key, std::make_shared<PropertyValue>(data));
        },
        [&] { return local->Containers()->Lookup(L"Restrictions")->Values()->Lookup(L"Value"); }},
@@ -244,7 +248,9 @@ TEST_F(ApplicationDataTest, EachPackageFamilyHasItsOwnStore) {
   ScopedMachine scoped(machine);
   EXPECT_FALSE(Values()->HasKey(L"Key"));
   EXPECT_TRUE(ApplicationDataManager::CreateForPackageFamily(L"ZelvinInc.KorvoWin_h3r5tz0kq7vsc")
-                  ->LocalSettings()->Values()->HasKey(L"Key"));
+                  ->LocalSettings()
+                  ->Values()
+                  ->HasKey(L"Key"));
   for (const wchar_t* bad : {L"", L"..", L"../x", L"a/b", L".hidden"})
     EXPECT_THROW(ApplicationDataManager::CreateForPackageFamily(bad), HResultError) << ToUtf8(bad);
 }
@@ -256,15 +262,23 @@ TEST_F(ApplicationDataTest, AFileThatCannotBeReadBackIsMovedAsideReportedAndRepl
       {"cut short", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Boo)"},
       {"empty file", ""},
       {"other format", R"({"format":"something else","version":1})"},
-      {"value of the wrong JSON type", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Int32","value":"7"}}})"},
-      {"integer out of range", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"UInt32","value":-1}}})"},
+      {"value of the wrong JSON type",
+       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Int32","value":"7"}}})"},
+      {"integer out of range",
+       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"UInt32","value":-1}}})"},
       {"unknown type", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Guid","value":1}}})"},
-      {"names equal but for case", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Boolean","value":true},"A":{"type":"Boolean","value":true}}})"},
-      {"Single out of range", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":1e300}}})"},
-      {"a name with a line break", R"({"format":"korvo local settings","version":1,"values":{"a\nb":{"type":"Guid","value":1}}})"},
-      {"a name used twice", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Int32","value":1},"a":{"type":"Int32","value":2}}})"},
-      {"a number beyond a double", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Double","value":1e400}}})"},
-      {"a NaN that is not one", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":"NaN:0x7F800000"}}})"},
+      {"names equal but for case",
+       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Boolean","value":true},"A":{"type":"Boolean","value":true}}})"},
+      {"Single out of range",
+       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":1e300}}})"},
+      {"a name with a line break",
+       R"({"format":"korvo local settings","version":1,"values":{"a\nb":{"type":"Guid","value":1}}})"},
+      {"a name used twice",
+       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Int32","value":1},"a":{"type":"Int32","value":2}}})"},
+      {"a number beyond a double",
+       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Double","value":1e400}}})"},
+      {"a NaN that is not one",
+       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":"NaN:0x7F800000"}}})"},
       {"nesting beyond any container", std::string(200, '[') + std::string(200, ']')},
   };
   const auto file = root_.SettingsFile();
@@ -345,13 +359,17 @@ TEST_F(ApplicationDataTest, AProcessThatKeepsItsSettingsInMemoryNeitherReadsNorW
     KeepSettingsInMemory();
     EXPECT_FALSE(Values()->HasKey(L"OnDisk"));
     Values()->Insert(L"Width", PropertyValue::CreateSingle(1.5f));
-    ApplicationData::Current()->LocalSettings()->CreateContainer(L"Restrictions", ApplicationDataCreateDisposition::Always);
+    ApplicationData::Current()->LocalSettings()->CreateContainer(L"Restrictions",
+                                                                 ApplicationDataCreateDisposition::Always);
     // Every store of the same file sees the change; another family's store does not.
     const auto width = TryAs<PropertyValue>(Values()->Lookup(L"width"));
     ASSERT_NE(width, nullptr);
     EXPECT_TRUE(SameData(width->Get(), 1.5f));
     EXPECT_TRUE(ApplicationData::Current()->LocalSettings()->Containers()->HasKey(L"Restrictions"));
-    EXPECT_FALSE(ApplicationDataManager::CreateForPackageFamily(L"Other.Family_q8fw2lmk7rd3x")->LocalSettings()->Values()->HasKey(L"Width"));
+    EXPECT_FALSE(ApplicationDataManager::CreateForPackageFamily(L"Other.Family_q8fw2lmk7rd3x")
+                     ->LocalSettings()
+                     ->Values()
+                     ->HasKey(L"Width"));
   });
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path()))

@@ -17,7 +17,9 @@ using namespace pal;
 
 namespace durable_file_test {
 
-void WriteText(const std::filesystem::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+void WriteText(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
 
 }  // namespace durable_file_test
 

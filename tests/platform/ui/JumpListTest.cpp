@@ -52,9 +52,10 @@ TEST(JumpList, TheMachineCanRefuseOrFailIt) {
     bool yieldsList;
     HRESULT saveError;
   } cases[] = {
-      {"unsupported", [](Machine& m) { m.jumpList.supported = false; }, HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), false, S_OK},
-      {"no package identity", [](Machine& m) { m.currentPackage.reset(); }, HRESULT_FROM_WIN32(APPMODEL_ERROR_NO_PACKAGE),
-       false, S_OK},
+      {"unsupported", [](Machine& m) { m.jumpList.supported = false; }, HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), false,
+       S_OK},
+      {"no package identity", [](Machine& m) { m.currentPackage.reset(); },
+       HRESULT_FROM_WIN32(APPMODEL_ERROR_NO_PACKAGE), false, S_OK},
       {"a failing load", [](Machine& m) { m.jumpList.loadFailure = E_ACCESSDENIED; }, E_ACCESSDENIED, false, S_OK},
       {"no list", [](Machine& m) { m.jumpList.loadYieldsNone = true; }, S_OK, false, S_OK},
       {"a failing save", [](Machine& m) { m.jumpList.saveFailure = E_FAIL; }, S_OK, true, E_FAIL},
@@ -93,5 +94,6 @@ TEST(JumpList, ADamagedFileFailsTheLoadAndStaysAsItIs) {
   // A FIFO at the path, with no writer, is refused at once instead of holding the load.
   std::filesystem::remove(file);
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  EXPECT_EQ(testing_support::HrOf([] { JumpList::LoadCurrentAsync().GetResults(); }), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+  EXPECT_EQ(testing_support::HrOf([] { JumpList::LoadCurrentAsync().GetResults(); }),
+            HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
 }

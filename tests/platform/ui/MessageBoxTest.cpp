@@ -27,10 +27,8 @@ TEST(MessageBox, WithoutATerminalThePolicyAnswers) {
     int expected;
   };
   const Case cases[] = {
-      {MB_YESNO, "yes", IDYES},
-      {MB_YESNO, "No", IDNO},
-      {MB_YESNOCANCEL, "2", IDNO},
-      {MB_ABORTRETRYIGNORE, "retry", IDRETRY},
+      {MB_YESNO, "yes", IDYES},         {MB_YESNO, "No", IDNO},
+      {MB_YESNOCANCEL, "2", IDNO},      {MB_ABORTRETRYIGNORE, "retry", IDRETRY},
       {MB_OKCANCEL, nullptr, IDCANCEL},  // no policy: closed without a button
       {MB_YESNO, nullptr, IDNO},         // ... and without Cancel, the last button
       {MB_YESNO, "maybe", IDNO},         // an answer that names no button dismisses

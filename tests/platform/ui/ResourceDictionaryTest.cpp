@@ -13,7 +13,9 @@ std::shared_ptr<ResourceDictionary> Dictionary(std::initializer_list<std::pair<c
   for (auto [key, value] : entries) d->Insert(key, Box(value));
   return d;
 }
-double ValueOf(const ResourceDictionary& d, const wchar_t* key) { return Unbox<double>(d.Lookup(std::wstring_view(key))); }
+double ValueOf(const ResourceDictionary& d, const wchar_t* key) {
+  return Unbox<double>(d.Lookup(std::wstring_view(key)));
+}
 }  // namespace
 
 TEST(ResourceDictionary, OwnEntriesComeFirstThenTheLastMergedDictionary) {

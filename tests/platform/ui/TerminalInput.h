@@ -18,7 +18,9 @@ class Pipe {
     ::close(fds_[0]);
   }
   int ReadEnd() const { return fds_[0]; }
-  void Write(const std::string& text) { ASSERT_EQ(::write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+  void Write(const std::string& text) {
+    ASSERT_EQ(::write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
   void CloseWriteEnd() {
     if (fds_[1] >= 0) ::close(std::exchange(fds_[1], -1));
   }

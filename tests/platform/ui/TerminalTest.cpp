@@ -11,9 +11,9 @@
 #include "support/UiTestSupport.h"
 
 using namespace pal;
+using terminal_input::Pipe;
 using testing_support::ScopedEnv;
 using testing_support::TestTerminal;
-using terminal_input::Pipe;
 
 namespace {
 
@@ -41,7 +41,8 @@ TEST(Terminal, AnswersThatAreNotOfferedButtonsAreAskedAgain) {
   input.Write("7\nmaybe\n\nnone\n0\n  QUIT \n");
   ASSERT_TRUE(testing_support::Ready(answer));
   EXPECT_EQ(answer.get(), 1);
-  for (const wchar_t* refused : {L"\"7\" is not", L"\"maybe\" is not", L"\"\" is not", L"\"none\" is not", L"\"0\" is not"})
+  for (const wchar_t* refused :
+       {L"\"7\" is not", L"\"maybe\" is not", L"\"\" is not", L"\"none\" is not", L"\"0\" is not"})
     EXPECT_TRUE(terminal.Printed(refused)) << ToUtf8(refused);
   EXPECT_TRUE(terminal.Printed(L"answered on the terminal: [2] Quit"));
   ASSERT_EQ(terminal->Dialogs().size(), 1u);

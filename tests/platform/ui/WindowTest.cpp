@@ -73,7 +73,8 @@ TEST(Window, SizeChangedOnlyWhenTheSizeChanges) {
   r.Watch(*window);
   const Rect start = window->Bounds();
 
-  window->AppWindow()->MoveAndResize({10, 20, static_cast<std::int32_t>(start.Width), static_cast<std::int32_t>(start.Height)});
+  window->AppWindow()->MoveAndResize(
+      {10, 20, static_cast<std::int32_t>(start.Width), static_cast<std::int32_t>(start.Height)});
   EXPECT_TRUE(r.sizes.empty()) << "a move alone is no size change";
   window->UserMoveAndResize({10, 20, 900, 500});
   EXPECT_EQ(window->Bounds(), (Rect{10, 20, 900, 500}));

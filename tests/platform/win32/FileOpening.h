@@ -12,7 +12,8 @@ inline constexpr pal::DWORD kShareAll = pal::FILE_SHARE_READ | pal::FILE_SHARE_W
 
 inline pal::HANDLE Open(const std::filesystem::path& file, pal::DWORD access, pal::DWORD share,
                         pal::DWORD disposition = pal::OPEN_EXISTING) {
-  return pal::CreateFileW(file.wstring().c_str(), access, share, nullptr, disposition, pal::FILE_ATTRIBUTE_NORMAL, nullptr);
+  return pal::CreateFileW(file.wstring().c_str(), access, share, nullptr, disposition, pal::FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
 }
 
 }  // namespace file_opening

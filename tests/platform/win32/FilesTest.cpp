@@ -10,8 +10,8 @@
 
 #include "FileOpening.h"
 #include "platform/process/CommandLine.h"
-#include "platform/win32/SecurityInfo.h"
 #include "platform/win32/Files.h"
+#include "platform/win32/SecurityInfo.h"
 #include "support/TempDir.h"
 
 namespace files_test {
@@ -39,8 +39,10 @@ TEST(Files, ASecondOpenFailsAtOnceWhenEitherSharesLessThanReadingAndWriting) {
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     const HANDLE second = Open(file, c.secondAccess, c.secondShare);
     EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens);
-    if (second == INVALID_HANDLE_VALUE) EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    else CloseHandle(second);
+    if (second == INVALID_HANDLE_VALUE)
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    else
+      CloseHandle(second);
     CloseHandle(first);
   }
   // The writer that was refused has not truncated the file.
@@ -89,13 +91,15 @@ TEST(Files, TheOwnerIsTheAdministratorsForUidZero) {
   const HANDLE h = Open(file, GENERIC_READ, kShareAll);
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_EQ(GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor),
+      ERROR_SUCCESS);
   EXPECT_EQ(SidToString(owner), OwnerSidTextForUid(::geteuid()));
   LocalFree(descriptor);
   CloseHandle(h);
-  EXPECT_EQ(GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor),
-            ERROR_INVALID_HANDLE);
+  EXPECT_EQ(
+      GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor),
+      ERROR_INVALID_HANDLE);
 }
 
 }  // namespace files_test

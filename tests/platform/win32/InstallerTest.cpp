@@ -47,6 +47,7 @@ TEST(Installer, ProductInformationHonoursTheBufferLength) {
   EXPECT_EQ(count, 7u);
   count = 8;
   EXPECT_EQ(MsiGetProductInfoW(kSecond, INSTALLPROPERTY_VERSIONSTRING, buffer, &count), ERROR_UNKNOWN_PROPERTY);
-  EXPECT_EQ(MsiGetProductInfoW(L"{00000000-0000-0000-0000-000000000001}", INSTALLPROPERTY_VERSIONSTRING, buffer, &count),
-            ERROR_UNKNOWN_PRODUCT);
+  EXPECT_EQ(
+      MsiGetProductInfoW(L"{00000000-0000-0000-0000-000000000001}", INSTALLPROPERTY_VERSIONSTRING, buffer, &count),
+      ERROR_UNKNOWN_PRODUCT);
 }

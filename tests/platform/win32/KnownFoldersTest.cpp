@@ -17,8 +17,8 @@ TEST(ProgramDataFolder, IsUnderTheDataRootUnlessTheMachineMakesItFail) {
   CoTaskMemFree(path);
   EXPECT_EQ(SHGetKnownFolderPath(GUID{1, 2, 3, {}}, 0, nullptr, &path), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 
-  Machine m = ParseMachineProfile(R"({"programData": {"queryError": 5}, "user": {"sid": "S-1-5-21-1-1002"}})",
-                                  "test.json", {});
+  Machine m =
+      ParseMachineProfile(R"({"programData": {"queryError": 5}, "user": {"sid": "S-1-5-21-1-1002"}})", "test.json", {});
   EXPECT_EQ(m.user.sid, L"S-1-5-21-1-1002");
   ScopedMachine machine(m);
   EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path), E_ACCESSDENIED);

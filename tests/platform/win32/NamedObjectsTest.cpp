@@ -39,8 +39,9 @@ TEST(NamedObjects, CreateMutexAnswersWhoHoldsTheName) {
       {"an event of that name", WithObject(kName, NamedObjectType::Event, false), kName, false, ERROR_INVALID_HANDLE},
       {"the global namespace is another", WithObject(std::wstring(L"Global\\") + kName, NamedObjectType::Mutex, false),
        kName, true, ERROR_SUCCESS},
-      {"names are case-sensitive", WithObject(L"grellow-{a47f1c2e-8d35-4b96-9e0a-3c5b7d21f864}", NamedObjectType::Mutex, false),
-       kName, true, ERROR_SUCCESS},
+      {"names are case-sensitive",
+       WithObject(L"grellow-{a47f1c2e-8d35-4b96-9e0a-3c5b7d21f864}", NamedObjectType::Mutex, false), kName, true,
+       ERROR_SUCCESS},
       {"an unnamed mutex", WithObject(kName, NamedObjectType::Mutex, true), nullptr, true, ERROR_SUCCESS},
   };
   for (const auto& c : cases) {

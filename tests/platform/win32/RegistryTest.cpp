@@ -82,7 +82,7 @@ TEST(Registry, The32BitViewOfMachineSoftwareIsItsWow6432NodeAndUserKeysAreShared
     wchar_t buffer[16] = {};
     DWORD size = sizeof(buffer) / sizeof(buffer[0]) * WideCharBytes;
     return RegGetValueW(hive, kKey, L"Text", RRF_RT_REG_SZ | view, nullptr, buffer, &size) == 0 ? std::wstring(buffer)
-                                                                                               : L"(failed)";
+                                                                                                : L"(failed)";
   };
   EXPECT_EQ(read(HKEY_LOCAL_MACHINE, 0), L"12.13.0");
   EXPECT_EQ(read(HKEY_LOCAL_MACHINE, RRF_SUBKEY_WOW6432KEY), L"32-bit");

@@ -57,8 +57,7 @@ TEST(SettingsBetweenProcesses, TwoProcessesUpdatingDifferentKeysLoseNothing) {
       char go;
       if (::read(start[0], &go, 1) != 1) throw 1;
       auto values = Values();
-      for (int i = 0; i < kWrites; ++i)
-        values->Insert(prefix + std::to_wstring(i), PropertyValue::CreateInt32(i));
+      for (int i = 0; i < kWrites; ++i) values->Insert(prefix + std::to_wstring(i), PropertyValue::CreateInt32(i));
     });
   };
   const pid_t a = writer(L"a");

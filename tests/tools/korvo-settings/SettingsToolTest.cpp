@@ -86,8 +86,11 @@ TEST(SettingsTool, UsageErrorsAreInTheToolsOwnWords) {
 
 TEST(SettingsTool, AFamilyTheMachineDoesNotHaveIsOneLineAndNothingIsMade) {
   testing_support::TempDataRoot root;
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"list"}, {"read", "k"}, {"write", "k", "Int32", "1"}, {"remove", "k"}, {"jump-list"}}) {
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"list"},
+                                                  {"read", "k"},
+                                                  {"write", "k", "Int32", "1"},
+                                                  {"remove", "k"},
+                                                  {"jump-list"}}) {
     std::vector<std::string> args{"--package", "ZelvinInc.Nosuch_q8fw2lmk7rd3x"};
     args.insert(args.end(), command.begin(), command.end());
     const Result r = Tool(args);
@@ -151,7 +154,8 @@ TEST(SettingsTool, AChainOfMissingContainersIsCreatedWithTheValue) {
 }
 
 TEST(SettingsTool, HelpAndVersionAnswerOnStandardOutput) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"write", "--help"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"write", "--help"}}) {
     const Result r = Tool(args);
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("Usage: korvo-settings"), std::string::npos) << r.out;
