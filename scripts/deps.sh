@@ -22,7 +22,7 @@ build=(cmake=cmake ninja-build=ninja g++=g++ libfmt-dev=/usr/include/fmt/format.
        nlohmann-json3-dev=/usr/include/nlohmann/json.hpp libcli11-dev=/usr/include/CLI/CLI.hpp
        liburiparser-dev=/usr/include/uriparser/Uri.h lld=ld.lld)
 fuzz=(clang=clang++ "libclang-rt-dev=/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a")
-tests=(libgtest-dev=/usr/include/gtest/gtest.h libgmock-dev=/usr/include/gmock/gmock.h)
+tests=(libgtest-dev=/usr/include/gtest/gtest.h libgmock-dev=/usr/include/gmock/gmock.h clang-format-14=clang-format-14)
 bench=(libbenchmark-dev=/usr/include/benchmark/benchmark.h tmux=tmux)  # tmux: the second launch's yardstick
 case $1 in
   run) wanted=("${build[@]}") ;;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the default build (build/default, g++), the
+# Installs what is missing, checks that every C++ file is formatted (scripts/format.sh --check), then
+# builds and runs every test: the default build (build/default, g++), the
 # AddressSanitizer + UndefinedBehaviorSanitizer build with the fuzz targets (build/asan, clang), the
 # concurrency tests under ThreadSanitizer (build/tsan, clang), and each fuzz target for a few seconds.
 # Usage: scripts/test.sh [-j N]. The builds and the tests run N jobs at a time: -j N, else
@@ -14,7 +15,7 @@ source scripts/lib/jobs.sh
 while (($# > 0)); do
   case $1 in
     -h | --help)
-      sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
       exit 0 ;;
     -j) take_jobs "${@:2:1}"; shift 2 ;;
     *) refuse "unknown argument $1" ;;
@@ -22,6 +23,8 @@ while (($# > 0)); do
 done
 default_jobs
 scripts/deps.sh test
+echo "== formatting"
+scripts/format.sh --check
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -20,7 +20,7 @@ cp "$source_dir/scripts/lib/jobs.sh" "$work/tree/scripts/lib/"
 cp "$source_dir/bench/launch.sh" "$work/tree/bench/"
 cp "$source_dir/fuzz/CMakeLists.txt" "$work/tree/fuzz/"
 calls=$work/calls
-stand_ins=(bin/cmake bin/ctest tree/scripts/deps.sh)
+stand_ins=(bin/cmake bin/ctest tree/scripts/deps.sh tree/scripts/format.sh)
 for target in $(sed -n 's/^korvo_add_fuzzer(\([a-z_0-9]*\) .*/\1/p' "$source_dir/fuzz/CMakeLists.txt"); do
   stand_ins+=("tree/build/asan/fuzz/${target}_fuzzer")
 done
@@ -75,6 +75,8 @@ for way in "env CMAKE_BUILD_PARALLEL_LEVEL=3 scripts/test.sh" "env CMAKE_BUILD_P
     fail "$way: a build or test run without -j 3: $(cat "$calls")"
   grep -q -- '^cmake --build --preset asan --target fuzzers -j 3$' "$calls" || fail "$way: the fuzz build without -j 3"
   grep -q -- '^settings_fuzzer .*-max_total_time=3 ' "$calls" || fail "$way: the fuzzers do not run 3 seconds each"
+  [[ $(grep -m 1 -E -- '^(format.sh|cmake) ' "$calls") == "format.sh --check" ]] ||
+    fail "$way: the formatting is not checked before the first build: $(cat "$calls")"
 done
 
 ((failures == 0)) || exit 1
