@@ -34,7 +34,7 @@ std::int32_t SetFeatureFlag(const wchar_t* const*, std::int32_t, std::int32_t co
 
 std::int32_t UnsetPref(const wchar_t* const* argv, std::int32_t first, std::int32_t count) {
   if (count < 1) return TooFew(L"Failed to unset pref: too few arguments passed");
-  RemoveSetting(argv[first]);
+  SharedUtils::RemoveSetting(argv[first]);
   return 1;
 }
 

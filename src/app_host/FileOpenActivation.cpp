@@ -41,7 +41,7 @@ pal::IAsyncAction HandleFileOpenActivationAsync(std::vector<std::shared_ptr<pal:
   if (!dispatcher) throw pal::HResultError(pal::E_POINTER, L"the framework has no UI dispatcher");
   // An error in the work item goes back to the dispatcher: nothing is logged or shown.
   dispatcher->TryEnqueue([action = std::move(action)] {
-    pal::As<Vexa::UI::Views::IUIBroker>(FindAppResource(L"UIBroker"))->DispatchAction(action);
+    pal::As<Vexa::UI::Views::IUIBroker>(SharedUtils::FindAppResource(L"UIBroker"))->DispatchAction(action);
   });
   co_return;
 }

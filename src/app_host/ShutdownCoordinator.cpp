@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::wstring_view kKeyPrefix = L"/Vexa.UI.Views/SharedResources/ShutdownCoordinator_";
 
-std::wstring Text(std::wstring_view name) { return GetResourceString(std::wstring(kKeyPrefix) + std::wstring(name)); }
+std::wstring Text(std::wstring_view name) {
+  return SharedUtils::GetResourceString(std::wstring(kKeyPrefix) + std::wstring(name));
+}
 
 // The stem of an activity's keys; null for a reason the framework added later, whose texts stay empty.
 const wchar_t* ActivityStem(BlockingReason reason) {

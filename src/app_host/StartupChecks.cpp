@@ -61,17 +61,17 @@ bool NativeProcessorIsArm64() {
 }  // namespace
 
 pal::IAsyncOperation<bool> CheckWebView2RuntimeAsync() {
-  if (!GetWebView2Version().empty()) co_return true;
+  if (!SharedUtils::GetWebView2Version().empty()) co_return true;
   co_return co_await ExplainMissingPrerequisiteAsync(kWebView2Dialog, kWebView2DownloadPage);
 }
 
 pal::IAsyncOperation<bool> CheckMediaFeaturePackAsync() {
-  if (IsMediaFeaturePackInstalled()) co_return true;
+  if (SharedUtils::IsMediaFeaturePackInstalled()) co_return true;
   co_return co_await ExplainMissingPrerequisiteAsync(kMediaFeaturePackDialog, kMediaFeaturePackArticle);
 }
 
 pal::IAsyncOperation<bool> CheckGrellowCompatibilityAsync() {
-  if (!IsGrellowRunning() || IsGrellowVersionSupported()) co_return true;
+  if (!IsGrellowRunning() || SharedUtils::IsGrellowVersionSupported()) co_return true;
   co_await ShowWarningDialogAsync(kGrellowDialog);
   co_return false;
 }
@@ -86,7 +86,7 @@ pal::IAsyncOperation<bool> EnsureLicenseAgreementAcceptedAsync() {
 }
 
 pal::IAsyncOperation<bool> ShowOsVersionWarningAsync() {
-  const std::uint16_t build = GetOsBuildNumber();
+  const std::uint16_t build = SharedUtils::GetOsBuildNumber();
   if (build < kFirstNoticeBuild || build > kLastNoticeBuild) co_return true;
   if (build >= kFirstArm64OnlyNoticeBuild && !NativeProcessorIsArm64()) co_return true;
   if (GetBoolSetting(kShowedOsVersionWarningKey)) co_return true;

@@ -11,7 +11,7 @@ namespace AppCommon {
 namespace {
 
 std::wstring DialogText(std::wstring_view name) {
-  return GetResourceString(std::wstring(L"/Vexa.UI.Controls/Resources/") + std::wstring(name));
+  return SharedUtils::GetResourceString(std::wstring(L"/Vexa.UI.Controls/Resources/") + std::wstring(name));
 }
 
 }  // namespace
@@ -20,7 +20,8 @@ pal::IAsyncOperation<pal::ContentDialogResult> ShowWarningDialogAsync(WarningDia
   auto dialog = Vexa::UI::Controls::AskUserDialog::Create();
   dialog->Title(pal::Box(DialogText(texts.title)));
   std::wstring message = DialogText(texts.message);
-  if (texts.messageNamesTheApp) message = FormatResourceString(std::move(message), GetAppDisplayName());
+  if (texts.messageNamesTheApp)
+    message = SharedUtils::FormatResourceString(std::move(message), SharedUtils::GetAppDisplayName());
   dialog->SetMessage(message);
   if (!texts.primaryButton.empty()) dialog->PrimaryButtonText(DialogText(texts.primaryButton));
   if (!texts.closeButton.empty()) dialog->CloseButtonText(DialogText(texts.closeButton));

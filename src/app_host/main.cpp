@@ -127,7 +127,7 @@ int wWinMain(pal::HINSTANCE, pal::HINSTANCE, wchar_t*, int) {
   if (const pal::HRESULT hr = pal::CoIncrementMTAUsage(&mtaUsage); pal::FAILED(hr)) ThrowAtFixedPlace(hr, 108);
   pal::ThrowIfFailed(pal::CoInitializeEx(nullptr, pal::COINIT_APARTMENTTHREADED));
 
-  if (!IsPackaged()) RefuseWithoutPackageIdentity();
+  if (!SharedUtils::IsPackaged()) RefuseWithoutPackageIdentity();
 
   auto keyInstance = pal::AppInstance::FindOrRegisterForKey(AppCommon::kSingleInstanceKey);
   auto arguments = keyInstance->GetActivatedEventArgs();

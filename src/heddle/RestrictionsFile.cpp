@@ -40,10 +40,10 @@ std::wstring GetRestrictionsFilePath() {
   if (path.empty()) return {};
   if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
   path += L"Zelvin\\";
-  const std::wstring package = GetCurrentPackageName();
+  const std::wstring package = SharedUtils::GetCurrentPackageName();
   if (package == L"ZelvinInc.TovrinWin") return path + L"Tovrin.Restrictions";
   if (package == L"ZelvinInc.KorvoWin") return path + L"Korvo.Restrictions";
-  if (IsPellundPackage()) return path + L"Pellund.Restrictions";
+  if (SharedUtils::IsPellundPackage()) return path + L"Pellund.Restrictions";
   return {};
 }
 

@@ -87,7 +87,8 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
     }
     if (!onUiThread) co_return;
     const auto window = mainWindow ? pal::As<pal::Window>(mainWindow) : nullptr;
-    if (!ForceWindowToForeground(window)) AppCommon::LogError(L"Failed to force window to foreground for deeplink");
+    if (!SharedUtils::ForceWindowToForeground(window))
+      AppCommon::LogError(L"Failed to force window to foreground for deeplink");
     NavigateToDeepLinkAsync(link, false);
   } catch (...) {
     AppCommon::LogOperationException(L"OnNewAppInstanceActivated");

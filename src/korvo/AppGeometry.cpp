@@ -19,7 +19,7 @@ namespace {
 namespace VxControls = Vexa::UI::Controls;
 
 double LayoutValue(std::wstring_view key, double defaultValue) {
-  return pal::TryUnbox<double>(FindAppResource(key)).value_or(defaultValue);
+  return pal::TryUnbox<double>(SharedUtils::FindAppResource(key)).value_or(defaultValue);
 }
 
 // A removal that finds nothing to remove, as the property set may answer it.
@@ -106,7 +106,8 @@ void App::OnMainWindowClosed(const pal::ObjectPtr& sender,
   mainWindow->SetWindowElement(nullptr);
   pal::As<pal::Window>(mainWindow)->Content(nullptr);
   mainWindow = nullptr;
-  if (const auto broker = FindAppResource(L"UIBroker")) pal::As<Vexa::UI::Views::IUIBroker>(broker)->Stop();
+  if (const auto broker = SharedUtils::FindAppResource(L"UIBroker"))
+    pal::As<Vexa::UI::Views::IUIBroker>(broker)->Stop();
 }
 
 }  // namespace Korvo

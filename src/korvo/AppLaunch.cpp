@@ -125,7 +125,7 @@ pal::fire_and_forget App::LaunchAsync() {
   Vexa::UI::ViewModels::TVModels::Initialize();
   Vexa::UI::Views::TVControls::Initialize();
   Korvo::Controls::Module::Startup();
-  pal::As<Vexa::UI::Views::IUIBroker>(FindAppResource(L"UIBroker"))->Start();
+  pal::As<Vexa::UI::Views::IUIBroker>(SharedUtils::FindAppResource(L"UIBroker"))->Start();
   shutdownCoordinator = std::make_shared<AppCommon::ShutdownCoordinator>(mainWindow, serviceProvider);
   StartServicesAsync();
 

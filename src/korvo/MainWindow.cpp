@@ -34,7 +34,7 @@ std::shared_ptr<MainWindow> MainWindow::Create() {
 
 void MainWindow::Construct() {
   InitializeComponent();
-  Title(GetAppDisplayName());
+  Title(SharedUtils::GetAppDisplayName());
   pal::CoreApplication::Properties()->Insert(kPropertyKey, shared_from_this());
   try {
     UseSharedVideoDevice();

@@ -5,6 +5,8 @@
 #include "platform/runtime/PropertyValue.h"
 #include "platform/ui/Application.h"
 
+namespace SharedUtils {
+
 pal::ObjectPtr LookupAppResource(const pal::ObjectPtr& key) {
   const auto application = pal::Application::Current();
   if (!application) return nullptr;
@@ -17,3 +19,5 @@ pal::ObjectPtr LookupAppResource(const pal::ObjectPtr& key) {
 pal::ObjectPtr FindAppResource(std::wstring_view key) {
   return LookupAppResource(pal::PropertyValue::CreateString(std::wstring(key)));
 }
+
+}  // namespace SharedUtils

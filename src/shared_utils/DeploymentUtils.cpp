@@ -11,6 +11,8 @@
 #include "platform/runtime/Text.h"
 #include "shared_utils/ResourceStrings.h"
 
+namespace SharedUtils {
+
 namespace {
 
 constexpr std::uint32_t kAppNameStringId = 102;
@@ -67,3 +69,5 @@ std::wstring GetPackageVersionString(std::wstring_view name, std::wstring_view p
 std::wstring FormatPackageVersion(const pal::PackageVersion& version) {
   return fmt::format(L"{}.{}.{}.{}", version.Major, version.Minor, version.Build, version.Revision);
 }
+
+}  // namespace SharedUtils

@@ -10,6 +10,8 @@
 #include "platform/machine/Machine.h"
 #include "platform/machine/Package.h"
 
+namespace SharedUtils {
+
 // True when the process has package identity. An unexpected platform answer is logged and counts as none.
 // Defined in its own unit (IsPackaged.cpp) so that a program can link it alone.
 bool IsPackaged();
@@ -32,3 +34,5 @@ std::wstring FormatPackageVersion(const pal::PackageVersion& version);
 std::wstring GetCurrentPackageName();
 // Whether that name is exactly "ZelvinInc.Pellund".
 bool IsPellundPackage();
+
+}  // namespace SharedUtils

@@ -8,6 +8,8 @@
 #include "platform/win32/Installer.h"
 #include "shared_utils/DeploymentUtils.h"
 
+namespace SharedUtils {
+
 namespace {
 
 constexpr wchar_t kGrellowPackageName[] = L"ZelvinInc.Grellow";
@@ -69,3 +71,5 @@ bool GetMsiProductVersion(const wchar_t* productCode, InstallerVersion* version)
   *version = {major, minor, build};
   return true;
 }
+
+}  // namespace SharedUtils

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace SharedUtils {
+
 // A desktop installation's version, read from the installer's "VersionString".
 struct InstallerVersion {
   std::uint32_t major = 0;
@@ -37,3 +39,5 @@ bool FindGrellowMsiProduct(ProductCodeBuffer* productCode, InstallerVersion* ver
 // The installed product's version ("major.minor.build" at least); false for a missing argument, a
 // failing installer query, a value of 30 characters or more, or fewer than three numbers.
 bool GetMsiProductVersion(const wchar_t* productCode, InstallerVersion* version);
+
+}  // namespace SharedUtils

@@ -7,6 +7,8 @@
 #include "platform/runtime/InitOnce.h"
 #include "shared_utils/DeploymentUtils.h"
 
+namespace SharedUtils {
+
 bool IsPackaged() {
   static pal::InitOnce<bool> packaged;
   return packaged.Get([] {
@@ -19,3 +21,5 @@ bool IsPackaged() {
     return false;
   });
 }
+
+}  // namespace SharedUtils

@@ -6,9 +6,13 @@
 #include "platform/runtime/Text.h"
 #include "shared_utils/DeploymentUtils.h"
 
+namespace SharedUtils {
+
 std::wstring GetCurrentPackageName() {
   if (!IsPackaged()) return {};
   return std::wstring(pal::UpToNul(pal::Package::Current()->Id()->Name()));
 }
 
 bool IsPellundPackage() { return GetCurrentPackageName() == L"ZelvinInc.Pellund"; }
+
+}  // namespace SharedUtils

@@ -5,6 +5,8 @@
 #include "platform/runtime/FailureLog.h"
 #include "platform/runtime/Text.h"
 
+namespace SharedUtils {
+
 std::shared_ptr<pal::ResourceMap> FindResourceMap(std::wstring_view name) {
   std::shared_ptr<pal::ResourceMap> found;
   if (!name.empty()) {
@@ -51,3 +53,5 @@ std::wstring FormatResourceString(std::wstring resourceTemplate, std::wstring ar
   const std::wstring escaped = std::regex_replace(std::wstring(pal::UpToNul(argument)), dollar, L"$$$");
   return std::regex_replace(std::wstring(pal::UpToNul(resourceTemplate)), placeholder, escaped);
 }
+
+}  // namespace SharedUtils

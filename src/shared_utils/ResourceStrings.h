@@ -9,6 +9,8 @@
 
 #include "platform/profile/ResourceManager.h"
 
+namespace SharedUtils {
+
 // The default map and the context for lookups. Destroying it releases the context, then the map.
 struct ResourceStringLoader {
   std::shared_ptr<pal::ResourceMap> map;
@@ -29,3 +31,5 @@ std::wstring GetResourceString(std::wstring_view key, std::wstring_view mapName 
 
 // Every {0} of the template replaced by the argument, literally; both are taken up to their first NUL.
 std::wstring FormatResourceString(std::wstring resourceTemplate, std::wstring argument);
+
+}  // namespace SharedUtils

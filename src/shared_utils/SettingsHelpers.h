@@ -4,6 +4,10 @@
 
 #include <string_view>
 
+namespace SharedUtils {
+
 // Removes the key from the local settings' values when it is there; a missing key changes nothing.
 // A failing store throws its HRESULT.
 void RemoveSetting(std::wstring_view key);
+
+}  // namespace SharedUtils

@@ -11,6 +11,8 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/SystemFiles.h"
 
+namespace SharedUtils {
+
 namespace {
 
 constexpr wchar_t kMediaFeaturePackKey[] =
@@ -78,3 +80,5 @@ std::wstring GetWebView2Version() {
     return GetWebView2VersionFromRegistry();
   }
 }
+
+}  // namespace SharedUtils

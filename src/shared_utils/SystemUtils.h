@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace SharedUtils {
+
 // The build number of Windows (the low 16 bits of the reported build). Throws E_UNEXPECTED, recorded
 // in the failure log at its own site, when the version cannot be read or is older than Windows 10.
 std::uint16_t GetOsBuildNumber();
@@ -21,3 +23,5 @@ std::wstring GetWebView2Version();
 // The runtime's version from the registry: the machine-wide entry, else the user's; "0.0.0.0" counts
 // as none.
 std::wstring GetWebView2VersionFromRegistry();
+
+}  // namespace SharedUtils

@@ -1,5 +1,7 @@
 #include "shared_utils/WindowHelpers.h"
 
+namespace SharedUtils {
+
 bool ForceWindowToForeground(pal::HWND handle) {
   if (handle == nullptr) return false;
   const pal::DWORD foregroundThread = pal::GetWindowThreadProcessId(pal::GetForegroundWindow(), nullptr);
@@ -21,3 +23,5 @@ pal::HWND GetWindowHandle(const std::shared_ptr<pal::Window>& window) {
 bool ForceWindowToForeground(const std::shared_ptr<pal::Window>& window) {
   return ForceWindowToForeground(GetWindowHandle(window));
 }
+
+}  // namespace SharedUtils

@@ -8,6 +8,8 @@
 #include "platform/ui/Window.h"
 #include "platform/win32/WindowHandles.h"
 
+namespace SharedUtils {
+
 // The window's native handle, through the platform's native-window interface; null for a null window.
 // A failed interface query or handle read throws its HRESULT.
 pal::HWND GetWindowHandle(const std::shared_ptr<pal::Window>& window);
@@ -20,3 +22,5 @@ bool ForceWindowToForeground(pal::HWND handle);
 
 // The same for a XAML window, by its handle (GetWindowHandle's errors propagate).
 bool ForceWindowToForeground(const std::shared_ptr<pal::Window>& window);
+
+}  // namespace SharedUtils

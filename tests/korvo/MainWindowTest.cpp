@@ -165,6 +165,6 @@ TEST_F(KorvoTest, AWindowMadeByNameIsTitledAndReplacesTheMainWindowProperty) {
   ASSERT_NE(connector, nullptr);
   EXPECT_EQ(connector->GetBindingConnector(1, second), nullptr);  // the markup binds nothing
   EXPECT_EQ(CoreApplication::Properties()->Lookup(L"MainWindow"), second);
-  EXPECT_EQ(TryAs<MainWindow>(first)->Title(), GetAppDisplayName());
+  EXPECT_EQ(TryAs<MainWindow>(first)->Title(), SharedUtils::GetAppDisplayName());
   EXPECT_EQ(TryAs<MainWindow>(second)->Title(), L"Korvo");
 }

@@ -6,6 +6,8 @@
 #include "shared_utils/AppResources.h"
 
 using namespace pal;
+using SharedUtils::FindAppResource;
+using SharedUtils::LookupAppResource;
 
 namespace {
 

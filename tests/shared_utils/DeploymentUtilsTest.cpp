@@ -9,6 +9,11 @@
 #include "support/FreshProcess.h"
 #include "support/TempDir.h"
 
+using SharedUtils::FindPackageForCurrentUser;
+using SharedUtils::FormatPackageVersion;
+using SharedUtils::GetAppDisplayName;
+using SharedUtils::GetAppName;
+using SharedUtils::GetPackageVersionString;
 using testing_support::InFreshProcess;
 using testing_support::TempDir;
 using unpackaged_machine::Unpackaged;

@@ -30,15 +30,15 @@ TEST(FirstCallers, ShareOneComputationOfEachValue) {
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([&, i] {
         start.arrive_and_wait();
-        names[i] = GetAppDisplayName();
-        titles[i] = GetResourceString(L"/Vexa.UI.Controls/Resources/AgentAlert_Title");
+        names[i] = SharedUtils::GetAppDisplayName();
+        titles[i] = SharedUtils::GetResourceString(L"/Vexa.UI.Controls/Resources/AgentAlert_Title");
       });
     }
     for (auto& t : threads) t.join();
 
     for (int i = 0; i < kThreads; ++i) {
       EXPECT_EQ(names[i], L"Korvo Threads");
-      EXPECT_EQ(titles[i], GetResourceString(L"/Vexa.UI.Controls/Resources/AgentAlert_Title"));
+      EXPECT_EQ(titles[i], SharedUtils::GetResourceString(L"/Vexa.UI.Controls/Resources/AgentAlert_Title"));
     }
     EXPECT_FALSE(titles[0].empty());
     EXPECT_EQ(capture.Failures().size(), 1u);

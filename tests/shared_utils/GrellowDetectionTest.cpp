@@ -5,6 +5,13 @@
 #include "shared_utils/GrellowDetection.h"
 
 using namespace pal;
+using SharedUtils::FindGrellowMsiProduct;
+using SharedUtils::GetGrellowPackageVersion;
+using SharedUtils::GetMsiProductVersion;
+using SharedUtils::InstallerVersion;
+using SharedUtils::IsGrellowDesktopInstalled;
+using SharedUtils::IsGrellowVersionSupported;
+using SharedUtils::ProductCodeBuffer;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "shared_utils/DeploymentUtils.h"
 #include "support/FreshProcess.h"
 
+using SharedUtils::IsPackaged;
 using testing_support::InFreshProcess;
 using unpackaged_machine::Unpackaged;
 

@@ -9,6 +9,10 @@
 #include "support/FreshProcess.h"
 #include "support/TempDir.h"
 
+using SharedUtils::FindResourceMap;
+using SharedUtils::FormatResourceString;
+using SharedUtils::GetResourceString;
+using SharedUtils::GetResourceStringLoader;
 using testing_support::InFreshProcess;
 using testing_support::TempDir;
 

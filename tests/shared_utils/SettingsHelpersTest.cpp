@@ -6,6 +6,7 @@
 #include "support/TempDataRoot.h"
 
 using namespace pal;
+using SharedUtils::RemoveSetting;
 
 TEST(RemoveSetting, RemovesAPresentKeyAndIgnoresAnAbsentOne) {
   testing_support::TempDataRoot root;

@@ -7,6 +7,10 @@
 #include "shared_utils/SystemUtils.h"
 
 using namespace pal;
+using SharedUtils::GetOsBuildNumber;
+using SharedUtils::GetWebView2Version;
+using SharedUtils::GetWebView2VersionFromRegistry;
+using SharedUtils::IsMediaFeaturePackInstalled;
 
 namespace {
 

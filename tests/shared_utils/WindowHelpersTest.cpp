@@ -5,6 +5,8 @@
 #include "support/UiTestSupport.h"
 
 using namespace pal;
+using SharedUtils::ForceWindowToForeground;
+using SharedUtils::GetWindowHandle;
 using testing_support::TestTerminal;
 
 namespace {
