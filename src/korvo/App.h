@@ -111,9 +111,10 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   // line it logs begins with the caller's prefix ("OnLaunch", "OnNewAppInstanceActivated"), and the
   // Launch kind is handled by the caller's launchKind, which answers its link. Answers the link for the
   // main page, empty for none. Errors reach the caller, which decides which of them the program survives.
+  // The prefix is held by value: the coroutine may outlive the caller's text.
   using LaunchKindHandler = std::function<std::wstring(const std::shared_ptr<pal::AppActivationArguments>&)>;
   pal::IAsyncOperation<std::wstring> DispatchActivationAsync(std::shared_ptr<pal::AppActivationArguments> args,
-                                                             std::wstring_view logPrefix, LaunchKindHandler launchKind);
+                                                             std::wstring logPrefix, LaunchKindHandler launchKind);
 
   template <typename Key>
   std::shared_ptr<pal::IXamlType> LookUpType(const Key& key);

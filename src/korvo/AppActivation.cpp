@@ -29,8 +29,7 @@ std::wstring LaterLaunchLink(const std::shared_ptr<pal::AppActivationArguments>&
 }  // namespace
 
 pal::IAsyncOperation<std::wstring> App::DispatchActivationAsync(std::shared_ptr<pal::AppActivationArguments> args,
-                                                                std::wstring_view logPrefix,
-                                                                LaunchKindHandler launchKind) {
+                                                                std::wstring logPrefix, LaunchKindHandler launchKind) {
   const auto self = Self();
   std::wstring link;
   switch (args->Kind()) {

@@ -1,3 +1,5 @@
+// Registers every class of the stand-in framework by name, one part of the framework after another, so
+// that activating a class of the framework reaches the stand-in.
 #include "framework/standin/Registration.h"
 #include "framework/standin/World.h"
 

@@ -1,3 +1,5 @@
+// The stand-in framework's shared state and its journal (see World.h): the one instance, its profile and
+// the lines the stand-in writes for what the framework would do.
 #include "framework/standin/World.h"
 
 #include <fmt/format.h>
