@@ -75,7 +75,8 @@ class AppInstance final : public IInspectable, public std::enable_shared_from_th
   std::wstring key_;              // guarded by mutex_ (the current instance gets its key late)
   std::filesystem::path folder_;  // guarded by mutex_
   // The Activated handlers, and the answers to redirected activations: an answer and the choice of the
-  // handlers that the activation goes to are made under one lock with the handlers' removal.
+  // handlers that the activation goes to are made under one lock with the handlers' removal, which is why
+  // they are kept here and not in an event's handler list.
   std::mutex intakeMutex_;
   std::condition_variable intakeChanged_;
   std::map<std::int64_t, std::shared_ptr<ActivatedHandler>> handlers_;  // guarded by intakeMutex_

@@ -23,8 +23,8 @@ struct FileStepFailure {
 // Replaces file with bytes through the temporary file temp in the same folder. The temporary file must
 // be the caller's alone for the call (its store's lock, or a name of its own): whatever lies at temp
 // (a leftover of an interrupted write, a link, a FIFO) is removed, and the file is created afresh, never
-// through a link. On failure the temporary file is gone; file is as it was unless only the folder's
-// flush failed. Answers the failed step, or nothing.
+// through a link. On failure the temporary file is gone (unless a leftover there could not be removed),
+// and file is as it was unless only the folder's flush failed. Answers the failed step, or nothing.
 std::optional<FileStepFailure> ReplaceFileDurably(const std::filesystem::path& file, const std::filesystem::path& temp,
                                                   std::string_view bytes);
 
