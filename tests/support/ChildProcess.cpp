@@ -21,8 +21,7 @@ namespace testing_support {
 
 int ExitCodeOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus); }
 
-int WaitChild(pid_t pid, std::chrono::milliseconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
+std::optional<int> PollChild(pid_t pid, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     int status = 0;
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
@@ -31,14 +30,17 @@ int WaitChild(pid_t pid, std::chrono::milliseconds bound) {
       ADD_FAILURE() << "cannot wait for child " << pid << ": " << std::strerror(errno);
       return -1;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      ADD_FAILURE() << "child " << pid << " still ran after " << bound.count() << " ms: killed";
-      return -1;
-    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+int WaitChild(pid_t pid, std::chrono::milliseconds bound) {
+  if (const auto code = PollChild(pid, std::chrono::steady_clock::now() + bound)) return *code;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ADD_FAILURE() << "child " << pid << " still ran after " << bound.count() << " ms: killed";
+  return -1;
 }
 
 CStrings::CStrings(std::vector<std::string> items) : text_(std::move(items)) {

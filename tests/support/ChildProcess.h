@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ namespace testing_support {
 // The exit code that a wait status stands for: the status the child exited with, or 128 + the signal
 // that ended it (as a shell reports it).
 int ExitCodeOf(int waitStatus);
+
+// Polls a child of the test until it ends or the real-time deadline passes. Answers its exit code
+// (ExitCodeOf) once it has ended, -1 when it cannot be waited for (the test fails then), or nothing when it
+// still runs at the deadline.
+std::optional<int> PollChild(pid_t pid, std::chrono::steady_clock::time_point deadline);
 
 // Waits for a child of the test to end, for at most the bound in real time: a child still running then is
 // killed and reaped, and the test fails, so that a hung child can never hold the run. Answers the exit code

@@ -47,7 +47,8 @@ ProgramRun::ProgramRun(std::vector<std::string> argv, std::map<std::string, std:
 }
 
 ProgramRun::~ProgramRun() {
-  if (Wait(std::chrono::seconds(0)) == -1) {
+  // A child that cannot be waited for is no longer there to kill.
+  if (Wait(std::chrono::seconds(0)) == -1 && !status_) {
     ::kill(pid_, SIGKILL);
     Wait();
   }
@@ -98,21 +99,14 @@ bool ProgramRun::WaitForErrTimes(const std::string& text, std::size_t times, std
 }
 
 int ProgramRun::Wait(std::chrono::seconds bound) {
-  if (status_ != -1) return status_;
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      status_ = ExitCodeOf(status);
-      // Let the readers take what the child wrote last.
-      std::unique_lock lock(mutex_);
-      cv_.wait_for(lock, std::chrono::seconds(5), [&] { return out_.closed && err_.closed; });
-      return status_;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!status_) {
+    status_ = PollChild(pid_, std::chrono::steady_clock::now() + bound);
+    if (!status_) return -1;
+    // Let the readers take what the child wrote last.
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::seconds(5), [&] { return out_.closed && err_.closed; });
   }
+  return *status_;
 }
 
 std::string ProgramRun::Out() {

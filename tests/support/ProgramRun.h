@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,8 @@ class ProgramRun {
   // True once the text has appeared on standard error that many times (each apart), false after the bound.
   bool WaitForErrTimes(const std::string& text, std::size_t times,
                        std::chrono::seconds bound = std::chrono::seconds(10));
-  // The exit code, or 128 + the signal that ended it; -1 when it is still running after the bound.
+  // The exit code, or 128 + the signal that ended it; -1 when it is still running after the bound, or when
+  // it cannot be waited for (PollChild: the test fails then).
   int Wait(std::chrono::seconds bound = std::chrono::seconds(30));
 
   std::string Out();
@@ -53,7 +55,7 @@ class ProgramRun {
   bool WaitFor(Stream& stream, const std::string& text, std::size_t times, std::chrono::seconds bound);
 
   pid_t pid_ = -1;
-  int status_ = -1;
+  std::optional<int> status_;  // once the child has ended: as Wait answers it
   std::mutex mutex_;
   std::condition_variable cv_;
   Stream out_, err_;

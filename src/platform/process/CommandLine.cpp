@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Errors.h"
+#include "platform/runtime/FileDescriptor.h"
 #include "platform/runtime/Text.h"
 
 namespace pal {
@@ -16,20 +17,17 @@ namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
+// Linux starts no program whose arguments and environment together pass a quarter of its stack limit or
+// 6 MiB, whichever is less: no real command line comes near this bound, which only keeps a damaged answer
+// from exhausting memory.
+constexpr std::size_t kMaxCommandLineBytes = 16 * 1024 * 1024;
+
 // Read with plain calls: a file stream would construct the C++ locale, which a short run never needs.
 std::string ReadProcessFile(const char* path) {
-  std::string bytes;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  const FileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return {};
+  // A failed read, or one past the bound, ends the text as the end of the file would.
+  return ReadBounded(fd.get(), kMaxCommandLineBytes).bytes;
 }
 
 std::vector<std::wstring> ReadOwnArguments() {

@@ -5,26 +5,16 @@
 
 #include <cerrno>
 
+#include "platform/runtime/FileDescriptor.h"
+
 namespace pal {
 namespace {
-
-// Every byte, or the failure of the write.
-std::optional<FileStepFailure> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return FileStepFailure{errno, "cannot write", path};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
-}
 
 // The written temporary file flushed, closed and renamed over file; the descriptor is closed either way.
 std::optional<FileStepFailure> CompleteTemporaryFile(int fd, const std::filesystem::path& file,
                                                      const std::filesystem::path& temp, std::string_view bytes) {
-  auto failure = WriteAll(fd, bytes, temp);
+  std::optional<FileStepFailure> failure;
+  if (const int error = WriteAll(fd, bytes)) failure = FileStepFailure{error, "cannot write", temp};
   if (!failure && ::fsync(fd) != 0) failure = FileStepFailure{errno, "cannot flush", temp};
   if (::close(fd) != 0 && !failure) failure = FileStepFailure{errno, "cannot close", temp};
   if (!failure && ::rename(temp.c_str(), file.c_str()) != 0) failure = FileStepFailure{errno, "cannot replace", file};

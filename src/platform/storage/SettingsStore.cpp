@@ -21,6 +21,7 @@
 #include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/FailureLog.h"
+#include "platform/runtime/FileDescriptor.h"
 #include "platform/runtime/Text.h"
 #include "platform/storage/DurableFile.h"
 #include "platform/storage/SettingsFormat.h"
@@ -36,20 +37,6 @@ constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
   ThrowHrMsg(HrFromFileErrno(error),
              FromUtf8(fmt::format("local settings: {} {}: {}", what, path.string(), std::strerror(error))), where);
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The exclusive lock of one store, honoured by every process (and every thread: each holder opens the
 // lock file on its own, and flock locks of separate opens exclude each other).

@@ -224,15 +224,8 @@ bool HoldsExactly(const std::filesystem::path& path, const std::string& text) {
   std::string held;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) == text.size()) {
-    held.resize(text.size());
-    std::size_t done = 0;
-    while (done < held.size()) {
-      const ssize_t n = ::read(fd, held.data() + done, held.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    held.resize(done);
+    BoundedRead read = ReadBounded(fd, text.size());
+    if (read.error == 0 && !read.tooLarge) held = std::move(read.bytes);
   }
   ::close(fd);
   return !text.empty() && held == text;

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "platform/machine/Machine.h"
+#include "platform/runtime/FileDescriptor.h"
 #include "platform/runtime/Text.h"
 
 namespace pal {
@@ -41,15 +42,8 @@ std::shared_ptr<Terminal> MakeStandardTerminal() {
   return std::shared_ptr<Terminal>(standard, [](Terminal*) {});
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a closed output loses the line, never the program
-    done += static_cast<std::size_t>(n);
-  }
-}
+// A closed or full output loses the line, never the program.
+void WriteLine(int fd, const std::string& bytes) { static_cast<void>(WriteAll(fd, bytes)); }
 
 std::wstring Trim(std::wstring_view text) {
   const auto first = text.find_first_not_of(L" \t\r\n");
@@ -129,14 +123,14 @@ void Terminal::PrintLine(std::wstring_view line) {
   bytes += '\n';
   std::lock_guard lock(outputMutex_);
   if (keepTranscript_) transcript_.emplace_back(line);
-  WriteAll(options_.outputFd, bytes);
+  WriteLine(options_.outputFd, bytes);
 }
 
 void Terminal::PrintAsked(std::wstring_view line) {
   PrintLine(line);
   if (options_.promptFd < 0) return;
   std::lock_guard lock(outputMutex_);
-  WriteAll(options_.promptFd, ForTerminal(ToUtf8(line)) + '\n');
+  WriteLine(options_.promptFd, ForTerminal(ToUtf8(line)) + '\n');
 }
 
 bool Terminal::IsInteractive() const { return options_.interactive && InForeground(); }

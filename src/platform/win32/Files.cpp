@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/runtime/FileDescriptor.h"
 #include "platform/runtime/Text.h"
 
 namespace pal {
@@ -180,18 +181,13 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
     SetLastError(object == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  DWORD total = 0;
-  while (total < bytesToWrite) {
-    const ssize_t n = ::write(object->fd, static_cast<const char*>(buffer) + total, bytesToWrite - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      SetLastError(n < 0 ? Win32ErrorFromErrno(errno) : ERROR_DISK_FULL);
-      if (bytesWritten != nullptr) *bytesWritten = total;
-      return FALSE;
-    }
-    total += static_cast<DWORD>(n);
+  std::size_t written = 0;
+  const int error = WriteAll(object->fd, std::string_view(static_cast<const char*>(buffer), bytesToWrite), &written);
+  if (bytesWritten != nullptr) *bytesWritten = static_cast<DWORD>(written);
+  if (error != 0) {
+    SetLastError(Win32ErrorFromErrno(error));
+    return FALSE;
   }
-  if (bytesWritten != nullptr) *bytesWritten = total;
   return TRUE;
 }
 

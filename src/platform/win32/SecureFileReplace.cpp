@@ -11,29 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/FileDescriptor.h"
 #include "platform/win32/Files.h"
 
 namespace pal {
 namespace {
-
-// Closes a descriptor at the end of its scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 DWORD LastErrno() { return Win32ErrorFromErrno(errno); }
 
@@ -47,10 +29,10 @@ bool IsTrustedFolder(int fd) {
 }
 
 // Opens (creating when missing) the folder name in parent without following a link, and checks it.
-DWORD OpenCheckedFolder(int parent, const std::string& name, Fd& out) {
+DWORD OpenCheckedFolder(int parent, const std::string& name, FileDescriptor& out) {
   if (name.empty() || name == "." || name == "..") return ERROR_ACCESS_DENIED;
   if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return LastErrno();
-  Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  FileDescriptor fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED : LastErrno();
   if (!IsTrustedFolder(fd.get())) return ERROR_ACCESS_DENIED;
   out = std::move(fd);
@@ -70,25 +52,20 @@ std::vector<std::string> Components(const std::string& path) {
 
 // The new content in an unnamed file of the folder when the file system has them, else in a named one.
 // name is set to the temporary name in the folder, or left empty for the unnamed file.
-DWORD WriteTemporary(int folder, const std::string& fileName, std::string_view bytes, Fd& out, std::string& name) {
+DWORD WriteTemporary(int folder, const std::string& fileName, std::string_view bytes, FileDescriptor& out,
+                     std::string& name) {
   static std::atomic<unsigned> counter{0};
-  Fd fd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  FileDescriptor fd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
   name.clear();
   if (fd.get() < 0) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return LastErrno();
     for (int attempt = 0; fd.get() < 0; ++attempt) {
       name = "." + fileName + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-      fd = Fd(::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644));
+      fd = FileDescriptor(::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644));
       if (fd.get() < 0 && (errno != EEXIST || attempt > 100)) return LastErrno();
     }
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? LastErrno() : ERROR_DISK_FULL;
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int error = WriteAll(fd.get(), bytes)) return Win32ErrorFromErrno(error);
   if (::fsync(fd.get()) != 0) return LastErrno();
   out = std::move(fd);
   return ERROR_SUCCESS;
@@ -123,7 +100,7 @@ DWORD Replace(int folder, const std::string& fileName, HANDLE held, std::string_
   };
   if (const DWORD error = stillAsRead(); error != ERROR_SUCCESS) return error;
 
-  Fd temporary;
+  FileDescriptor temporary;
   std::string temporaryName;
   if (const DWORD error = WriteTemporary(folder, fileName, bytes, temporary, temporaryName); error != ERROR_SUCCESS) {
     if (!temporaryName.empty()) ::unlinkat(folder, temporaryName.c_str(), 0);
@@ -173,11 +150,11 @@ DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, HA
   if (prefix.empty()) prefix = ".";
   std::error_code ec;
   std::filesystem::create_directories(prefix, ec);
-  Fd folder(::open(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor folder(::open(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return LastErrno();
 
   for (std::size_t i = parts.size() - 1 - checkedFolders; i + 1 < parts.size(); ++i) {
-    Fd next;
+    FileDescriptor next;
     if (const DWORD error = OpenCheckedFolder(folder.get(), parts[i], next); error != ERROR_SUCCESS) return error;
     folder = std::move(next);
   }

@@ -4,6 +4,7 @@
 #include "StandInFixture.h"
 #include "framework/services/LoggingService.h"
 #include "platform/runtime/Clock.h"
+#include "support/TempDir.h"
 
 using namespace Vexa::Services;
 using testing_support::Called;
@@ -18,9 +19,8 @@ std::vector<std::string> LinesOf(const std::filesystem::path& file) {
 }  // namespace
 
 TEST_F(StandInTest, TheLogFileReceivesOneLinePerMessage) {
-  const auto file =
-      std::filesystem::temp_directory_path() / ("korvo-log-" + std::to_string(::getpid())) / "framework.log";
-  std::filesystem::remove_all(file.parent_path());
+  const testing_support::TempDir dir;
+  const auto file = dir.Path() / "logs" / "framework.log";  // its folder made by the first line
   Vexa::StandIn::FrameworkProfile profile;
   profile.logFile = file;
   Vexa::StandIn::Configure(profile);
@@ -43,5 +43,4 @@ TEST_F(StandInTest, TheLogFileReceivesOneLinePerMessage) {
   EXPECT_EQ(stderrText, expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\n");
   EXPECT_TRUE(Called(L"LoggingService.Log(0, 2, \"Warning: Missing argument\n\tOne of:\n\")"))
       << "the journal keeps the message as given";
-  std::filesystem::remove_all(file.parent_path());
 }

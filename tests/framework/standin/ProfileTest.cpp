@@ -3,11 +3,9 @@
 // profile's one-line error.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "framework/standin/StandIn.h"
 #include "platform/profile/MachineProfile.h"
+#include "support/TempDir.h"
 #include "support/UiTestSupport.h"
 
 using namespace Vexa::StandIn;
@@ -131,15 +129,12 @@ TEST(FrameworkProfile, AMalformedSectionGetsTheProfilesOneLineError) {
 
 TEST(FrameworkProfileDeathTest, AProgramStopsWithTheLineAndCode2LikeForTheRestOfTheProfile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto dir = std::filesystem::temp_directory_path() / ("korvo-profile-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto framework = dir / "framework.json";
-  const auto os = dir / "os.json";
-  std::ofstream(framework) << R"({"framework": {"agentStatus": true}})";
-  std::ofstream(os) << R"({"os": {"build": true}})";
-
+  // Each profile is written by the child that reads it, in a folder that is static so that the exit which
+  // ends the child removes it (a folder of the test's own scope would outlive the child).
   EXPECT_EXIT(
       {
+        static const testing_support::TempDir dir;
+        const auto framework = dir.Write("framework.json", R"({"framework": {"agentStatus": true}})");
         testing_support::ScopedEnv env("KORVO_MACHINE", framework.c_str());
         pal::LoadMachineForProcess();
         LoadFrameworkForProcess();
@@ -148,12 +143,13 @@ TEST(FrameworkProfileDeathTest, AProgramStopsWithTheLineAndCode2LikeForTheRestOf
       "^machine profile .*framework.json: at /framework/agentStatus: expected a 32-bit integer, found boolean true\n$");
   EXPECT_EXIT(
       {
+        static const testing_support::TempDir dir;
+        const auto os = dir.Write("os.json", R"({"os": {"build": true}})");
         testing_support::ScopedEnv env("KORVO_MACHINE", os.c_str());
         pal::LoadMachineForProcess();
       },
       testing::ExitedWithCode(2),
       "^machine profile .*os.json: at /os/build: expected an unsigned 32-bit number, found boolean true\n$");
-  std::filesystem::remove_all(dir);
 }
 
 namespace playback_profile_test {

@@ -6,6 +6,7 @@
 
 #include "platform/runtime/PropertyValue.h"
 #include "platform/storage/ApplicationData.h"
+#include "support/OutputChecks.h"
 #include "support/TempDataRoot.h"
 #include "tools/korvo-settings/SettingsTool.h"
 
@@ -139,7 +140,7 @@ TEST(SettingsTool, MistakesGiveAClearLineAndAnExitCode) {
     EXPECT_EQ(r.code, code) << shown;
     // One line that says what was wrong, and nothing else.
     EXPECT_TRUE(r.err.starts_with("korvo-settings: ")) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(testing_support::OneLine(r.err));
     EXPECT_EQ(r.err.find('\xff'), std::string::npos) << shown;
     EXPECT_EQ(r.out, "") << shown;
   }
