@@ -53,7 +53,7 @@ JumpListData ReadJumpListPrefill(const ProfileReader& r) {
     return DecodeJumpListContent(r.Node());
   } catch (const JumpListFormatError& e) {
     throw ProfileError(
-        fmt::format("machine profile {}: at {}{}: expected {}", r.File(), r.Pointer(), e.Pointer(), e.Expected()));
+        fmt::format("machine profile {}: at {}{}: expected {}", r.File(), r.Pointer(), e.Where(), e.Expected()));
   }
 }
 

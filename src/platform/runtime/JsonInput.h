@@ -1,9 +1,9 @@
 // Reading JSON that comes from outside the process: machine profiles, resource files, settings files,
-// activation descriptions. Strict JSON, at most kMaxJsonNesting levels deep, no member named twice in
-// one object, every number finite, in time and memory linear in the text. Objects keep the text's order
-// of members; since an ordered object finds a member by searching, a reader walks the members of a
-// large object instead of looking each one up. Also the pieces of error lines that quote such input,
-// always cut short and escaped. Pure functions; any thread.
+// jump lists, activation descriptions. Strict JSON, at most kMaxJsonNesting levels deep, no member named
+// twice in one object, every number finite, in time and memory linear in the text. Objects keep the
+// text's order of members; since an ordered object finds a member by searching, a reader walks the
+// members of a large object instead of looking each one up. Also the pieces of error lines that quote
+// such input, always cut short and escaped. Pure functions; any thread.
 #pragma once
 
 #include <nlohmann/json.hpp>

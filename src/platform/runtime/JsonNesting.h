@@ -1,6 +1,6 @@
 // How deep both JSON readers let objects and arrays nest: the object model's parser (Json.h: heddle's
 // restrictions file, toast arguments) and the reader of outside input (JsonInput.h: machine profiles,
-// resource files, settings files, activation descriptions).
+// resource files, settings files, jump lists, activation descriptions).
 #pragma once
 
 #include <cstddef>

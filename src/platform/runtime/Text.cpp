@@ -82,10 +82,22 @@ bool Utf16ToWide(Units units, std::wstring& out) {
 // separators.
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
 
-// The one escaper behind ForTerminal and TextForLine. shortBreaks: "\n", "\r" and "\t" rather than
-// "\u000A" ...; cut after maxBytes of output with "...".
-std::string EscapeForLine(std::string_view bytes, bool shortBreaks, std::size_t maxBytes) {
+// How the one escaper writes what it escapes. Terminal: "\n", "\r" and "\t" short, other controls
+// "\u001B". Quoted: every control "\u000A" alike. Field: a backslash "\\", "\n", "\r" and "\t" short,
+// other controls as their UTF-8 bytes "\xC2\x9B", so that every escape reads back to the bytes it stands
+// for. A byte that is not UTF-8 is "\xC3" in all three.
+enum class Escapes { kTerminal, kQuoted, kField };
+
+// The one escaper behind ForTerminal, TextForLine and ForListField; cut after maxBytes of output with
+// "...".
+std::string EscapeForLine(std::string_view bytes, Escapes escapes, std::size_t maxBytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto appendByte = [](std::string& out, unsigned char byte) {
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  };
+  const bool shortBreaks = escapes != Escapes::kQuoted;
   std::string out;
   out.reserve(std::min(bytes.size(), maxBytes) + 3);
   std::size_t lastWhole = 0;  // out's size after the last character that fits within maxBytes - 3
@@ -93,18 +105,19 @@ std::string EscapeForLine(std::string_view bytes, bool shortBreaks, std::size_t 
     char32_t c = 0;
     const std::size_t length = Utf8SequenceAt(bytes, i, &c);
     if (length == 0) {
-      const auto byte = static_cast<unsigned char>(bytes[i]);
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      appendByte(out, static_cast<unsigned char>(bytes[i]));
       ++i;
     } else {
-      if (shortBreaks && c == '\n') {
+      if (escapes == Escapes::kField && c == '\\') {
+        out += "\\\\";
+      } else if (shortBreaks && c == '\n') {
         out += "\\n";
       } else if (shortBreaks && c == '\r') {
         out += "\\r";
       } else if (shortBreaks && c == '\t') {
         out += "\\t";
+      } else if (IsControl(c) && escapes == Escapes::kField) {
+        for (std::size_t k = 0; k < length; ++k) appendByte(out, static_cast<unsigned char>(bytes[i + k]));
       } else if (IsControl(c)) {
         out += "\\u";
         for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
@@ -240,9 +253,13 @@ std::wstring ToLowerAscii(std::wstring_view text) {
   return out;
 }
 
-std::string ForTerminal(std::string_view utf8) { return EscapeForLine(utf8, true, std::string::npos); }
+std::string ForTerminal(std::string_view utf8) { return EscapeForLine(utf8, Escapes::kTerminal, std::string::npos); }
 
-std::string TextForLine(std::string_view bytes, std::size_t maxBytes) { return EscapeForLine(bytes, false, maxBytes); }
+std::string TextForLine(std::string_view bytes, std::size_t maxBytes) {
+  return EscapeForLine(bytes, Escapes::kQuoted, maxBytes);
+}
+
+std::string ForListField(std::string_view utf8) { return EscapeForLine(utf8, Escapes::kField, std::string::npos); }
 
 bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
   return a.size() == b.size() && ToLowerAscii(a) == ToLowerAscii(b);

@@ -48,6 +48,12 @@ std::string ForTerminal(std::string_view utf8);
 // character or an escape).
 std::string TextForLine(std::string_view bytes, std::size_t maxBytes = 40);
 
+// Text for one field of a tab-separated line that a reader splits and reads back exactly: the
+// characters ForTerminal escapes are escaped too, but a backslash is "\\", and a control other than a
+// tab or line break leaves as its UTF-8 bytes, "\x1B", "\xC2\x9B", as does a byte that is not UTF-8;
+// so every escape is "\\", "\t", "\n", "\r" or "\xHH" and stands for exactly the bytes it replaced.
+std::string ForListField(std::string_view utf8);
+
 // ASCII-only case folding, as the platform's ordinal case-insensitive comparison does for our keys.
 bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b);
 std::wstring ToLowerAscii(std::wstring_view text);

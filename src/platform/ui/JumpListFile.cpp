@@ -27,8 +27,6 @@ using JumpJson = nlohmann::ordered_json;
 
 constexpr const char* kJumpListFormatName = "korvo jump list";
 constexpr int kJumpListFormatVersion = 1;
-// The document's shape is three levels deep (list, items, entry); anything deeper is no jump list.
-constexpr int kMaxJumpListNesting = 3;
 
 constexpr struct {
   const char* name;
@@ -88,9 +86,9 @@ JumpListItemData DecodeJumpListItem(const JumpJson& entry, const std::string& po
 
 }  // namespace
 
-JumpListFormatError::JumpListFormatError(std::string pointer, std::string expected)
-    : std::runtime_error(fmt::format("at {}: expected {}", pointer.empty() ? "/" : pointer, expected)),
-      pointer_(std::move(pointer)),
+JumpListFormatError::JumpListFormatError(std::string where, std::string expected)
+    : std::runtime_error(fmt::format("at {}: expected {}", where.empty() ? "/" : where, expected)),
+      where_(std::move(where)),
       expected_(std::move(expected)) {}
 
 std::string JumpListSystemGroupKindName(JumpListSystemGroupKind kind) {
@@ -155,16 +153,13 @@ std::string EncodeJumpList(const JumpListData& list) {
 JumpListData DecodeJumpList(std::string_view text) {
   if (text.size() > kMaxJumpListFileBytes)
     throw JumpListFormatError("", fmt::format("at most {} bytes", kMaxJumpListFileBytes));
+  // Read as all outside input is: a member named twice, or nesting beyond the common bound, is refused
+  // there; anything deeper than the list's own shape is refused below by the member it sits in.
   JumpJson doc;
   try {
-    doc = JumpJson::parse(text, [](int depth, JumpJson::parse_event_t event, JumpJson&) {
-      if ((event == JumpJson::parse_event_t::object_start || event == JumpJson::parse_event_t::array_start) &&
-          depth >= kMaxJumpListNesting)
-        throw JumpListFormatError("", fmt::format("values nested at most {} deep", kMaxJumpListNesting));
-      return true;
-    });
-  } catch (const nlohmann::json::exception& e) {
-    throw JumpListFormatError("", fmt::format("well-formed JSON ({})", e.what()));
+    doc = ParseJsonInput(text);
+  } catch (const JsonInputError& e) {
+    throw JumpListFormatError(e.Where(), e.Expected());
   }
   if (!doc.is_object()) JumpListFail("", "an object", doc);
   auto format = doc.find("format");

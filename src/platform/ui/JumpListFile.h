@@ -8,7 +8,8 @@
 //                { "kind": "separator" } ] }
 //
 // The machine profile's jump-list prefill has the same shape without "format" and "version". Reading
-// is strict and bounded (size, nesting, number and length of entries). Any thread.
+// is strict and bounded: the text is read as all outside input is (runtime/JsonInput.h), then held to
+// the list's shape, size, number and length of entries. Any thread.
 #pragma once
 
 #include <filesystem>
@@ -27,15 +28,16 @@ constexpr std::size_t kMaxJumpListItems = 1000;
 constexpr std::size_t kMaxJumpListTextLength = 2048;  // characters of one text of an entry
 constexpr std::size_t kMaxJumpListFileBytes = 4 * 1024 * 1024;
 
-// A fault of a jump list's text: where (a JSON pointer, empty for the whole) and what was expected.
+// A fault of a jump list's text: where (a JSON pointer, empty for the whole; "line L, column C" for a
+// text that is no JSON as ParseJsonInput reads it) and what was expected.
 class JumpListFormatError : public std::runtime_error {
  public:
-  JumpListFormatError(std::string pointer, std::string expected);
-  const std::string& Pointer() const { return pointer_; }
+  JumpListFormatError(std::string where, std::string expected);
+  const std::string& Where() const { return where_; }
   const std::string& Expected() const { return expected_; }
 
  private:
-  std::string pointer_;
+  std::string where_;
   std::string expected_;
 };
 
@@ -43,7 +45,7 @@ std::string EncodeJumpList(const JumpListData& list);
 // The file's text; throws JumpListFormatError at the first fault.
 JumpListData DecodeJumpList(std::string_view text);
 // The list part of a parsed document: "systemGroupKind" and "items" (both optional), and no other
-// member unless the file's header is allowed.
+// member unless the file's header is allowed. Its faults are all at a JSON pointer into node.
 JumpListData DecodeJumpListContent(const nlohmann::ordered_json& node, bool fileHeaderAllowed = false);
 
 std::string JumpListSystemGroupKindName(JumpListSystemGroupKind kind);

@@ -11,7 +11,9 @@ void PrintJumpList(const std::wstring& familyName, std::ostream& out) {
   const auto machine = pal::CurrentMachine();
   // Until the first save, the platform answers with the machine's own list.
   const pal::JumpListData& list = stored ? *stored : machine->jumpList.prefill;
-  out << "Source\t" << (stored ? pal::JumpListFilePath(familyName).string() : "machine profile (never saved)") << '\n';
+  out << "Source\t"
+      << (stored ? pal::ForTerminal(pal::JumpListFilePath(familyName).string()) : "machine profile (never saved)")
+      << '\n';
   out << "SystemGroupKind\t" << pal::JumpListSystemGroupKindName(list.systemGroupKind) << '\n';
   for (const auto& item : list.items) {
     if (item.kind == pal::JumpListItemKind::Separator) {
@@ -21,10 +23,11 @@ void PrintJumpList(const std::wstring& familyName, std::ostream& out) {
     out << "Arguments";
     for (const auto* text : {&item.arguments, &item.displayName, &item.description, &item.groupName}) {
       std::string field = pal::ToUtf8(*text);
-      // One entry stays on one line whatever its texts hold.
+      // One entry stays on one line whatever its texts hold, and its fields apart; read by a person, a
+      // tab or line break is as good as a space. Nothing else of the file reaches the terminal raw.
       for (char& c : field)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-      out << '\t' << field;
+      out << '\t' << pal::ForTerminal(field);
     }
     out << '\n';
   }

@@ -25,28 +25,6 @@ namespace korvo_tools {
 
 namespace {
 
-// A text of a list line: backslashes, tabs, line breaks and other control characters escaped (\\, \t, \n,
-// \r, \xHH), so that each line holds one whole entry and its fields stay apart.
-std::string EscapeForList(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F)
-          out += fmt::format("\\x{:02X}", byte);
-        else
-          out += c;
-    }
-  }
-  return out;
-}
-
 struct UsageError {
   std::string message;
 };
@@ -67,7 +45,7 @@ std::optional<T> ParseNumber(const std::string& text) {
 
 pal::SettingValue ParseValue(pal::PropertyType type, const std::string& text) {
   auto bad = [&](std::string_view expected) -> UsageError {
-    return {fmt::format("\"{}\" is not {}", EscapeForList(text), expected)};
+    return {fmt::format("\"{}\" is not {}", pal::ForListField(text), expected)};
   };
   using pal::PropertyType;
   switch (type) {
@@ -164,7 +142,8 @@ void RequireKnownFamily(const std::wstring& family, bool mayCreate) {
   std::string known;
   for (const auto& f : families) known += (known.empty() ? "" : ", ") + pal::ToUtf8(f);
   throw NotThere{fmt::format("no package family {} on this machine ({}; write --create-package makes a new one)",
-                             EscapeForList(pal::ToUtf8(family)), known.empty() ? "it has none" : "it has " + known)};
+                             pal::ForListField(pal::ToUtf8(family)),
+                             known.empty() ? "it has none" : "it has " + known)};
 }
 
 std::wstring FamilyName(const Options& o) {
@@ -189,33 +168,37 @@ std::shared_ptr<pal::ApplicationDataContainer> OpenExisting(const Options& o) {
   std::wstring path;
   for (const auto& name : ContainerNames(o)) {
     path += (path.empty() ? L"" : L"\\") + name;
-    if (!container->Containers()->HasKey(name)) throw NotThere{"no container " + EscapeForList(pal::ToUtf8(path))};
+    if (!container->Containers()->HasKey(name)) throw NotThere{"no container " + pal::ForListField(pal::ToUtf8(path))};
     container = container->CreateContainer(name, pal::ApplicationDataCreateDisposition::Existing);
   }
   return container;
 }
 
+// Names and values are escaped as list fields, so each line holds one whole entry, its fields stay apart,
+// and nothing in them reaches the terminal as a control; the same escapes quote the user's words and
+// the store's in error lines.
 void List(const Options& o, std::ostream& out) {
   auto container = OpenExisting(o);
   for (const auto& [key, value] : container->Values()->GetView()) {
     const auto boxed = pal::As<pal::PropertyValue>(value);
-    out << EscapeForList(pal::ToUtf8(key)) << '\t' << pal::ToUtf8(pal::SettingTypeName(boxed->Type())) << '\t'
-        << EscapeForList(FormatValue(boxed->Get())) << '\n';
+    out << pal::ForListField(pal::ToUtf8(key)) << '\t' << pal::ToUtf8(pal::SettingTypeName(boxed->Type())) << '\t'
+        << pal::ForListField(FormatValue(boxed->Get())) << '\n';
   }
-  for (const auto& name : container->Containers()->Names()) out << EscapeForList(pal::ToUtf8(name)) << "\tContainer\n";
+  for (const auto& name : container->Containers()->Names())
+    out << pal::ForListField(pal::ToUtf8(name)) << "\tContainer\n";
 }
 
 void Read(const Options& o, std::ostream& out) {
   const auto key = Name(o.key, "the key");
   const auto value = OpenExisting(o)->Values()->Lookup(key);
-  if (value == nullptr) throw NotThere{"no value " + EscapeForList(o.key)};
+  if (value == nullptr) throw NotThere{"no value " + pal::ForListField(o.key)};
   out << FormatValue(pal::As<pal::PropertyValue>(value)->Get()) << '\n';
 }
 
 void Write(const Options& o) {
   const auto key = Name(o.key, "the key");
   const auto type = pal::SettingTypeFromName(pal::FromUtf8(o.type));
-  if (!type) throw UsageError{"unknown type " + EscapeForList(o.type)};
+  if (!type) throw UsageError{"unknown type " + pal::ForListField(o.type)};
   auto data = ParseValue(*type, o.value);
   LocalSettings(o)->InsertThrough(ContainerNames(o), key, std::make_shared<pal::PropertyValue>(std::move(data)));
 }
@@ -280,7 +263,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       const char* what = first.starts_with('-') ? "unknown option "
                          : command              ? "unexpected argument "
                                                 : "unknown command ";
-      throw UsageError{what + EscapeForList(first)};
+      throw UsageError{what + pal::ForListField(first)};
     }
     if (!command) throw UsageError{"no command given"};
     if (packageOption->count() != 0) o.package = package;
@@ -293,7 +276,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "korvo-settings: " << e.message << '\n';
     return 1;
   } catch (const pal::HResultError& e) {
-    err << "korvo-settings: " << EscapeForList(pal::ToUtf8(e.message()))
+    err << "korvo-settings: " << pal::ForListField(pal::ToUtf8(e.message()))
         << fmt::format(" (0x{:08X})", static_cast<std::uint32_t>(e.code())) << '\n';
     return 1;
   }

@@ -147,3 +147,21 @@ TEST(Text, ForTerminalMakesEveryControlCharacterAndStrayByteVisibleAndKeepsTheRe
   };
   for (const auto& c : cases) EXPECT_EQ(ForTerminal(c.in), c.out) << c.in;
 }
+
+TEST(Text, ForListFieldEscapesAsForTerminalButEveryEscapeStandsForItsBytes) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"C:\\dir\\x1b", "C:\\\\dir\\\\x1b"},  // a backslash is doubled, so no text reads back as an escape
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+      {"\x1b[31m\x7f", "\\x1B[31m\\x7F"},
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\xC2\\x9B2J"},
+      {"line\xe2\x80\xa8para", "line\\xE2\\x80\\xA8para"},
+      {"stray\x9b\xc3", "stray\\x9B\\xC3"},
+      {"nbsp\xc2\xa0 \xc3\xa9", "nbsp\xc2\xa0 \xc3\xa9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ForListField(c.in), c.out) << c.in;
+}

@@ -34,9 +34,16 @@ TEST(JumpListFile, ReadsBackWhatItWritesAndRefusesEverythingElse) {
       {head + R"("items": [{"arguments": 7}]})", "at /items/0/arguments: expected UTF-8 text, found number 7"},
       {head + R"("items": [{"displayName": ")" + std::string(kMaxJumpListTextLength + 1, 'a') + "\"}]}",
        "at /items/0/displayName: expected a text of at most 2048 characters"},
-      {head + R"("items": [[[]]]})", "at /: expected values nested at most 3 deep"},
+      {head + R"("items": [[[]]]})", "at /items/0: expected an entry object, found array [[]]"},
       {head + R"("extra": 1})", "at /extra: expected one of the members format, version, systemGroupKind, items"},
-      {"{", "at /: expected well-formed JSON"},
+      {head + R"("systemGroupKind": "None", "systemGroupKind": "Recent"})",
+       "at /systemGroupKind: expected a member name used once in its object, found \"systemGroupKind\" a second "
+       "time"},
+      {"{", "at line 1, column 2: expected well-formed JSON"},
+      // The parser's words without its own prefix, at a line and column, and what it quotes escaped.
+      {"{\"format\": \"a\xFF\"}",
+       "at line 1, column 14: expected well-formed JSON (syntax error while parsing value - invalid string: "
+       "ill-formed UTF-8 byte; last read: '\"a\\xFF')"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.text.substr(0, 80));

@@ -179,3 +179,34 @@ TEST(SettingsTool, ListKeepsOneEntryPerLineWhateverTheTextHolds) {
             "-k\tInt32\t-5\nlow\tDouble\t-inf\ntext\tString\ta\\tb\\nc\\\\d\\r\\x01\ntab\\there\tContainer\n");
   EXPECT_EQ(Tool({"read", "text"}).out, "a\tb\nc\\d\r\x01\n");  // read gives the value as stored
 }
+
+TEST(SettingsTool, NoControlCharacterOrStrayByteOfANameOrValueReachesTheTerminalRaw) {
+  const struct {
+    std::string text;
+    std::string shown;  // in a list line and in an error line's quote
+    bool storable;      // the store holds text only, so a byte that is not UTF-8 is never listed
+  } cases[] = {
+      {"csi\xC2\x9B"
+       "2J",
+       "csi\\xC2\\x9B2J", true},  // U+009B, the one-character CSI
+      {"esc\x1B[31m", "esc\\x1B[31m", true},
+      {"line\xE2\x80\xA8"
+       "break",
+       "line\\xE2\\x80\\xA8break", true},
+      {"dir\\a\tb", "dir\\\\a\\tb", true},
+      {"stray\x9B"
+       "2J\xC3",
+       "stray\\x9B2J\\xC3", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    testing_support::TempDataRoot root;
+    if (c.storable) {
+      ASSERT_EQ(Tool({"write", c.text, "String", c.text}).code, 0);
+      EXPECT_EQ(Tool({"list"}).out, c.shown + "\tString\t" + c.shown + "\n");
+    }
+    EXPECT_EQ(Tool({"write", "k", "Int32", c.text}).err,
+              "korvo-settings: \"" + c.shown +
+                  "\" is not an Int32 (-2147483648 to 2147483647) (korvo-settings --help shows the usage)\n");
+  }
+}
