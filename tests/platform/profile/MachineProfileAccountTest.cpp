@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "ProfileRefusal.h"
 #include "platform/profile/MachineProfile.h"
 
 using namespace pal;
@@ -16,12 +17,7 @@ TEST(AccountProfile, MistakesStopWithOneLineNamingThePlace) {
       {R"({"programData": {"queryError": -1}})", "at /programData/queryError: expected an unsigned 32-bit number"},
   };
   for (const auto& [text, expected] : cases) {
-    std::string error = "(no error)";
-    try {
-      ParseMachineProfile(text, "test.json", {});
-    } catch (const ProfileError& e) {
-      error = e.what();
-    }
+    const std::string error = profile_refusal::ParseError(text, "test.json");
     EXPECT_NE(error.find(expected), std::string::npos) << text << "\n -> " << error;
   }
 }

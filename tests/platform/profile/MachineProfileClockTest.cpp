@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ProfileRefusal.h"
 #include "platform/profile/MachineProfile.h"
 
 using namespace pal;
@@ -34,11 +35,6 @@ TEST(MachineClockProfile, TheRateIsAWholeNumberFromOneToTenThousand) {
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.text);
-    try {
-      ParseMachineProfile(c.text, "p.json", "/");
-      ADD_FAILURE() << "accepted";
-    } catch (const ProfileError& e) {
-      EXPECT_EQ(std::string(e.what()), c.line);
-    }
+    EXPECT_EQ(profile_refusal::ParseError(c.text, "p.json", "/"), c.line);
   }
 }

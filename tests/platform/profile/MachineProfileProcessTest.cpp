@@ -1,6 +1,7 @@
 // The machine profile's sections for the process token, COM, the module loader and Direct3D devices.
 #include <gtest/gtest.h>
 
+#include "ProfileRefusal.h"
 #include "platform/profile/MachineProfile.h"
 
 using namespace pal;
@@ -42,11 +43,7 @@ TEST(MachineProfile, ProcessSectionMistakesNameTheirPlace) {
       {R"({"libraryLoadErrors": {"a.dll": "126"}})", "at /libraryLoadErrors/a.dll: expected an unsigned 32-bit number"},
   };
   for (const auto& c : cases) {
-    try {
-      ParseMachineProfile(c.text, "bad.json", {});
-      ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const ProfileError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-    }
+    const std::string error = profile_refusal::ParseError(c.text, "bad.json");
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << "\n -> " << error;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ProfileRefusal.h"
 #include "platform/profile/MachineProfile.h"
 
 using namespace pal;
@@ -65,13 +66,8 @@ TEST(ShellProfile, AFieldOfTheWrongShapeStopsWithOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      ParseMachineProfile(c.text, "p.json", "/profiles");
-      ADD_FAILURE() << "accepted";
-    } catch (const ProfileError& e) {
-      const std::string line = e.what();
-      EXPECT_EQ(line.find('\n'), std::string::npos);
-      EXPECT_EQ(line.substr(0, std::string(c.line).size()), c.line);
-    }
+    const std::string line = profile_refusal::ParseError(c.text, "p.json", "/profiles");
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.substr(0, std::string(c.line).size()), c.line);
   }
 }

@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 
+#include "ProfileRefusal.h"
 #include "platform/profile/MachineProfile.h"
 #include "platform/runtime/JsonInput.h"
 #include "support/TempDir.h"
@@ -90,28 +91,19 @@ const BadProfile kBadProfiles[] = {
 TEST(MachineProfile, EveryMistakeStopsWithOneLineNamingFilePlaceAndExpectation) {
   for (const auto& c : kBadProfiles) {
     SCOPED_TRACE(c.text.substr(0, 80));
-    try {
-      ParseMachineProfile(c.text, "p.json", "/profiles");
-      ADD_FAILURE() << "accepted";
-    } catch (const ProfileError& e) {
-      const std::string line = e.what();
-      EXPECT_EQ(line.find('\n'), std::string::npos);
-      // Parse errors append the parser's own words after the expectation.
-      EXPECT_EQ(line.substr(0, c.line.size()), c.line);
-    }
+    const std::string line = profile_refusal::ParseError(c.text, "p.json", "/profiles");
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    // Parse errors append the parser's own words after the expectation.
+    EXPECT_EQ(line.substr(0, c.line.size()), c.line);
   }
 }
 
 TEST(MachineProfile, AMalformedFileIsPlacedOnceAndItsBytesAreNeverCopiedRaw) {
   for (const std::string text : {"{\"os\": \"\xC3\"}", "{\"os\": {\"build\": 1,}}", "{\"os\": \"\x01\"}"}) {
-    try {
-      ParseMachineProfile(text, "p.json", "/profiles");
-      ADD_FAILURE() << "accepted: " << text;
-    } catch (const ProfileError& e) {
-      const std::string line = e.what();
-      EXPECT_EQ(line.find("column"), line.rfind("column")) << line;
-      EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) << line;
-    }
+    const std::string line = profile_refusal::ParseError(text, "p.json", "/profiles");
+    EXPECT_NE(line, "(no error)") << text;
+    EXPECT_EQ(line.find("column"), line.rfind("column")) << line;
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) << line;
   }
 }
 
@@ -123,12 +115,7 @@ TEST(MachineProfile, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
       {(dir.Path() / "folder.json").string(), "Is a directory"},
   };
   for (const auto& [file, reason] : cases) {
-    try {
-      LoadMachineProfile(file);
-      ADD_FAILURE() << file;
-    } catch (const ProfileError& e) {
-      EXPECT_EQ(std::string(e.what()), "machine profile " + file + ": cannot be read: " + reason);
-    }
+    EXPECT_EQ(profile_refusal::LoadError(file), "machine profile " + file + ": cannot be read: " + reason);
   }
 }
 
@@ -136,14 +123,7 @@ TEST(MachineProfile, AFifoThatNobodyWritesIsRefusedAtOnceNotWaitedOn) {
   testing_support::TempDir dir;
   const auto fifo = dir.Path() / "machine.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto load = std::async(std::launch::async, [&] {
-    try {
-      LoadMachineProfile(fifo);
-      return std::string("loaded");
-    } catch (const ProfileError& e) {
-      return std::string(e.what());
-    }
-  });
+  auto load = std::async(std::launch::async, [&] { return profile_refusal::LoadError(fifo); });
   if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     // Let the blocked reader go, so that the failure is reported rather than the run hanging.
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -156,14 +136,9 @@ TEST(MachineProfile, AFifoThatNobodyWritesIsRefusedAtOnceNotWaitedOn) {
 TEST(MachineProfile, AFileTooLargeForAnyMachineIsRefusedBeforeItIsRead) {
   testing_support::TempDir dir;
   const auto file = dir.Write("huge.json", std::string(kMaxJsonFileBytes + 1, ' '));
-  try {
-    LoadMachineProfile(file);
-    FAIL();
-  } catch (const ProfileError& e) {
-    EXPECT_EQ(std::string(e.what()), "machine profile " + file.string() +
-                                         ": cannot be read: expected a JSON file of at most " +
-                                         std::to_string(kMaxJsonFileBytes) + " bytes");
-  }
+  EXPECT_EQ(profile_refusal::LoadError(file), "machine profile " + file.string() +
+                                                  ": cannot be read: expected a JSON file of at most " +
+                                                  std::to_string(kMaxJsonFileBytes) + " bytes");
 }
 
 TEST(MachineProfile, AProfileOverlaysTheDefaultAndResolvesTheResourceFileBesideIt) {
@@ -181,14 +156,7 @@ namespace {
 
 Machine Parse(const std::string& text) { return ParseMachineProfile(text, "test.json", {}); }
 
-std::string ErrorOf(const std::string& text) {
-  try {
-    Parse(text);
-  } catch (const ProfileError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+std::string ErrorOf(const std::string& text) { return profile_refusal::ParseError(text, "test.json"); }
 
 }  // namespace
 
