@@ -1,3 +1,6 @@
+// The application data's local settings: every type reads back exactly, reads are typed, the same value
+// again leaves the file as it is, names ignore letter case, containers are made, opened and deleted, and
+// each package family has its own settings.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "ApplicationDataFixture.h"
 #include "platform/machine/Machine.h"
 #include "platform/runtime/FailureLog.h"
 #include "platform/runtime/PropertyValue.h"
@@ -17,48 +21,14 @@
 #include "platform/storage/SettingsFormat.h"
 #include "platform/storage/SettingsNode.h"
 #include "platform/storage/SettingsStore.h"
-#include "support/FreshProcess.h"
 #include "support/TempDataRoot.h"
 #include "support/TempDir.h"
 
 #include <sys/stat.h>
 
 using namespace pal;
+using namespace application_data_fixture;
 using testing_support::ReadText;
-
-namespace {
-
-void WriteText(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::vector<std::filesystem::path> MovedAside(const std::filesystem::path& file) {
-  std::vector<std::filesystem::path> found;
-  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
-    if (entry.path().filename().string().starts_with("settings.json.unreadable-")) found.push_back(entry.path());
-  return found;
-}
-
-class ApplicationDataTest : public ::testing::Test {
- protected:
-  std::shared_ptr<ApplicationDataContainerSettings> Values() {
-    return ApplicationData::Current()->LocalSettings()->Values();
-  }
-  testing_support::TempDataRoot root_;
-};
-
-// The same type and the same bits (a NaN's sign and payload, the sign of a zero).
-bool SameData(const SettingValue& a, const SettingValue& b) {
-  if (a.index() != b.index()) return false;
-  if (auto* x = std::get_if<double>(&a))
-    return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
-  if (auto* x = std::get_if<float>(&a))
-    return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(std::get<float>(b));
-  return a == b;
-}
-
-}  // namespace
 
 TEST_F(ApplicationDataTest, EveryTypeReadsBackExactlyAsStored) {
   static constexpr wchar_t kText[] = L"a \"quoted\"\n\u00e9 \U0001F600 text\0with nul";
@@ -253,127 +223,4 @@ TEST_F(ApplicationDataTest, EachPackageFamilyHasItsOwnStore) {
                   ->HasKey(L"Key"));
   for (const wchar_t* bad : {L"", L"..", L"../x", L"a/b", L".hidden"})
     EXPECT_THROW(ApplicationDataManager::CreateForPackageFamily(bad), HResultError) << ToUtf8(bad);
-}
-
-TEST_F(ApplicationDataTest, AFileThatCannotBeReadBackIsMovedAsideReportedAndReplacedByEmptySettings) {
-  const std::string good = R"({"format":"korvo local settings","version":1,"values":{},"containers":{}})";
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"garbage", "\x01\x02 not json"},
-      {"cut short", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Boo)"},
-      {"empty file", ""},
-      {"other format", R"({"format":"something else","version":1})"},
-      {"value of the wrong JSON type",
-       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Int32","value":"7"}}})"},
-      {"integer out of range",
-       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"UInt32","value":-1}}})"},
-      {"unknown type", R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Guid","value":1}}})"},
-      {"names equal but for case",
-       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Boolean","value":true},"A":{"type":"Boolean","value":true}}})"},
-      {"Single out of range",
-       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":1e300}}})"},
-      {"a name with a line break",
-       R"({"format":"korvo local settings","version":1,"values":{"a\nb":{"type":"Guid","value":1}}})"},
-      {"a name used twice",
-       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Int32","value":1},"a":{"type":"Int32","value":2}}})"},
-      {"a number beyond a double",
-       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Double","value":1e400}}})"},
-      {"a NaN that is not one",
-       R"({"format":"korvo local settings","version":1,"values":{"a":{"type":"Single","value":"NaN:0x7F800000"}}})"},
-      {"nesting beyond any container", std::string(200, '[') + std::string(200, ']')},
-  };
-  const auto file = root_.SettingsFile();
-  for (const auto& [name, text] : cases) {
-    SCOPED_TRACE(name);
-    std::filesystem::remove_all(file.parent_path());
-    WriteText(file, text);
-    DiagnosticsCapture capture;
-    EXPECT_EQ(Values()->Size(), 0u);
-    const auto aside = MovedAside(file);
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(ReadText(aside[0]), text);  // kept byte for byte
-    EXPECT_FALSE(std::filesystem::exists(file));
-    const auto failures = capture.Failures();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].message.find(L"cannot be read back"), std::wstring::npos);
-    EXPECT_NE(failures[0].message.find(FromUtf8(aside[0].string())), std::wstring::npos);
-    EXPECT_EQ(failures[0].message.find(L'\n'), std::wstring::npos);
-    // The store goes on from empty settings.
-    Values()->Insert(L"after", PropertyValue::CreateBoolean(true));
-    EXPECT_EQ(Values()->Size(), 1u);
-  }
-  // A well-formed file is left alone.
-  std::filesystem::remove_all(file.parent_path());
-  WriteText(file, good);
-  EXPECT_EQ(Values()->Size(), 0u);
-  EXPECT_TRUE(MovedAside(file).empty());
-}
-
-TEST_F(ApplicationDataTest, ASecondUnreadableFileNeverOverwritesTheFirstMovedAside) {
-  const auto file = root_.SettingsFile();
-  WriteText(file, "first");
-  Values()->Size();
-  WriteText(file, "second");
-  Values()->Size();
-  const auto aside = MovedAside(file);
-  ASSERT_EQ(aside.size(), 2u);
-  std::set<std::string> texts{ReadText(aside[0]), ReadText(aside[1])};
-  EXPECT_EQ(texts, (std::set<std::string>{"first", "second"}));
-}
-
-TEST_F(ApplicationDataTest, AFifoAtTheSettingsPathIsMovedAsideInsteadOfHoldingReadersAndWriters) {
-  const auto file = root_.SettingsFile();
-  std::filesystem::create_directories(file.parent_path());
-  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  DiagnosticsCapture capture;
-  EXPECT_EQ(Values()->Size(), 0u);  // nothing ever opens the FIFO's other end
-  const auto aside = MovedAside(file);
-  ASSERT_EQ(aside.size(), 1u);
-  EXPECT_TRUE(std::filesystem::is_fifo(aside[0]));
-  ASSERT_EQ(capture.Failures().size(), 1u);
-  EXPECT_NE(capture.Failures()[0].message.find(L"not a regular file"), std::wstring::npos);
-  // A leftover FIFO at the temporary file's path does not hold a writer either.
-  ASSERT_EQ(::mkfifo((file.string() + ".tmp").c_str(), 0600), 0);
-  Values()->Insert(L"after", PropertyValue::CreateBoolean(true));
-  EXPECT_EQ(Values()->Size(), 1u);
-  EXPECT_TRUE(std::filesystem::is_regular_file(file));
-}
-
-TEST_F(ApplicationDataTest, AHundredThousandValuesReadBackWhole) {
-  // How fast such a file reads is measured by bench/SettingsReadBench.cpp; here, that every value is there.
-  SettingsNode node;
-  for (int i = 0; i < 100000; ++i) node.values.emplace(L"Setting" + std::to_wstring(i), std::int32_t{i});
-  WriteText(root_.SettingsFile(), EncodeSettings(node));
-  const auto values = Values();
-  EXPECT_EQ(values->Size(), 100000u);
-  const auto last = TryAs<PropertyValue>(values->Lookup(L"Setting99999"));
-  ASSERT_NE(last, nullptr);
-  EXPECT_TRUE(SameData(last->Get(), std::int32_t{99999}));
-}
-
-TEST_F(ApplicationDataTest, AProcessThatKeepsItsSettingsInMemoryNeitherReadsNorWritesFiles) {
-  SettingsNode onDisk;
-  onDisk.values.emplace(L"OnDisk", true);
-  WriteText(root_.SettingsFile(), EncodeSettings(onDisk));
-  const std::string before = ReadText(root_.SettingsFile());
-  testing_support::InFreshProcess([&] {
-    KeepSettingsInMemory();
-    EXPECT_FALSE(Values()->HasKey(L"OnDisk"));
-    Values()->Insert(L"Width", PropertyValue::CreateSingle(1.5f));
-    ApplicationData::Current()->LocalSettings()->CreateContainer(L"Restrictions",
-                                                                 ApplicationDataCreateDisposition::Always);
-    // Every store of the same file sees the change; another family's store does not.
-    const auto width = TryAs<PropertyValue>(Values()->Lookup(L"width"));
-    ASSERT_NE(width, nullptr);
-    EXPECT_TRUE(SameData(width->Get(), 1.5f));
-    EXPECT_TRUE(ApplicationData::Current()->LocalSettings()->Containers()->HasKey(L"Restrictions"));
-    EXPECT_FALSE(ApplicationDataManager::CreateForPackageFamily(L"Other.Family_q8fw2lmk7rd3x")
-                     ->LocalSettings()
-                     ->Values()
-                     ->HasKey(L"Width"));
-  });
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path()))
-    if (!entry.is_directory()) files.push_back(entry.path());
-  EXPECT_EQ(files, std::vector<std::filesystem::path>{root_.SettingsFile()}) << "no lock, no temporary file";
-  EXPECT_EQ(ReadText(root_.SettingsFile()), before);
 }
