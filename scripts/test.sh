@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every C++ file is formatted (scripts/format.sh --check), then
-# builds and runs every test: the default build (build/default, g++), the
-# AddressSanitizer + UndefinedBehaviorSanitizer build with the fuzz targets (build/asan, clang), the
-# concurrency tests under ThreadSanitizer (build/tsan, clang), and each fuzz target for a few seconds.
+# builds and runs every test: the default build (build/default, g++), the AddressSanitizer +
+# UndefinedBehaviorSanitizer build with the fuzz targets (build/asan, clang), the concurrency tests under
+# ThreadSanitizer (build/tsan, clang), and each fuzz target for a few seconds.
 # Usage: scripts/test.sh [-j N]. The builds and the tests run N jobs at a time: -j N, else
 # CMAKE_BUILD_PARALLEL_LEVEL, else one per processor.
 set -euo pipefail

@@ -25,4 +25,7 @@ class TempDir {
 // The whole content of a file as bytes (empty when it cannot be read).
 std::string ReadText(const std::filesystem::path& file);
 
+// Replaces the file's content with text, creating the folders above it; throws when it cannot.
+void WriteText(const std::filesystem::path& file, std::string_view text);
+
 }  // namespace testing_support

@@ -17,10 +17,7 @@
 
 namespace application_data_fixture {
 
-inline void WriteText(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using testing_support::WriteText;
 
 inline std::vector<std::filesystem::path> MovedAside(const std::filesystem::path& file) {
   std::vector<std::filesystem::path> found;

@@ -15,13 +15,7 @@
 
 using namespace pal;
 
-namespace durable_file_test {
-
-void WriteText(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-}  // namespace durable_file_test
+using testing_support::WriteText;
 
 TEST(DurableFile, WhateverLiesAtTheTemporaryNameIsReplacedAndNeverWrittenThrough) {
   testing_support::TempDir dir;
@@ -33,15 +27,15 @@ TEST(DurableFile, WhateverLiesAtTheTemporaryNameIsReplacedAndNeverWrittenThrough
     std::function<void()> plant;
   } leftovers[] = {
       {"nothing", [] {}},
-      {"a file of an interrupted write", [&] { durable_file_test::WriteText(temp, "half a fi"); }},
+      {"a file of an interrupted write", [&] { WriteText(temp, "half a fi"); }},
       {"a link to another file", [&] { std::filesystem::create_symlink(victim, temp); }},
       // Opened for writing, a FIFO without a reader would hold the write for ever.
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0); }},
   };
   for (const auto& leftover : leftovers) {
     SCOPED_TRACE(leftover.name);
-    durable_file_test::WriteText(file, "old");
-    durable_file_test::WriteText(victim, "untouched");
+    WriteText(file, "old");
+    WriteText(victim, "untouched");
     leftover.plant();
     EXPECT_FALSE(ReplaceFileDurably(file, temp, "new contents"));
     EXPECT_EQ(testing_support::ReadText(file), "new contents");
