@@ -227,6 +227,20 @@ shown "$readme" "$out" 'framework: MainPage.NavigateToLinkAsync("korvo://title/4
 kill -TERM "$owner"
 exits_with 0 "$owner" "the traced korvo"
 
+# The steps example runs to its end by itself: the diagnostics window that it opens is closed before
+# the main window, and the program ends when its last shown window has closed.
+steps='{"ui": {"dialogAnswer": "primary", "steps": ["play 42", "tab info", "diagnostics", "diagnostics close", "close"]}}'
+holds "$readme" "$steps" || fail "README.md does not show the steps example"
+printf '%s\n' "$steps" >"$work/steps.json"
+export KORVO_DATA=$work/steps
+out=$work/steps.out
+KORVO_MACHINE=$work/steps.json korvo </dev/null 2>"$out" &
+owner=$!
+children+=("$owner")
+wait_for "$out" 'application: exiting'
+exits_with 0 "$owner" "korvo running the README's steps"
+printed "$out" '> diagnostics close'
+
 # --- Local settings and heddle.
 export KORVO_DATA=$work/quick
 korvo-settings list >"$work/list.out" || fail "korvo-settings list ended with $?"
