@@ -3,7 +3,8 @@
 // under an exclusive lock that all processes honour, and is written durably and atomically (temporary
 // file, flush, rename, flush of the folder), so a crash leaves either the old or the new contents.
 // A file that cannot be read back is moved aside (never deleted), reported in one line on standard
-// error and in the failure log, and the store starts again from empty settings.
+// error and in the failure log, and the store starts again from empty settings; a process that only
+// reads settings (OnlyReadSettings) is refused such a file instead.
 // Any thread; each call stands alone (nothing is cached between calls).
 #pragma once
 
