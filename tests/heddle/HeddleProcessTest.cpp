@@ -371,9 +371,9 @@ TEST_F(HeddleProcess, NothingIsOpenedBeforeTheFoldersAreCheckedNorThroughALinkNo
     fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
     return secret;
   };
+  // As /dev/null; a machine that lets nobody make devices has none to plant (an empty path skips the case).
   auto device = [](const fs::path& at) {
-    EXPECT_EQ(::mknod(at.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0) << at;  // as /dev/null
-    return at;
+    return ::mknod(at.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0 ? at : fs::path();
   };
   struct Case {
     const char* what;
@@ -419,8 +419,9 @@ TEST_F(HeddleProcess, NothingIsOpenedBeforeTheFoldersAreCheckedNorThroughALinkNo
       {"a device", [&] { return device(File()); }},
       {"a link to a device",
        [&] {
-         fs::create_symlink(device(scratch_.Path() / "device"), File());
-         return scratch_.Path() / "device";
+         const fs::path made = device(scratch_.Path() / "device");
+         if (!made.empty()) fs::create_symlink(made, File());
+         return made;
        }},
   };
   for (const auto& c : cases) {
@@ -429,6 +430,7 @@ TEST_F(HeddleProcess, NothingIsOpenedBeforeTheFoldersAreCheckedNorThroughALinkNo
     for (const char* name : {"secret", "device"}) fs::remove(scratch_.Path() / name);
     fs::create_directories(Folder());
     const fs::path untouched = c.plant();
+    if (untouched.empty()) continue;
     OpenWatch watch;
     ASSERT_TRUE(watch.Watch(untouched)) << c.what;
     EXPECT_EQ(Heddle({"lock"}).exitCode, 1) << c.what;
