@@ -66,21 +66,33 @@ bool IsOwnedByAdministrators(pal::HANDLE file) {
 StoredRestrictions ReadRestrictionsFile() {
   const std::wstring path = GetRestrictionsFilePath();
   StoredRestrictions stored;
-  // Opened as the writer that this run is: sharing nothing, and held until the write.
-  const pal::HANDLE file = pal::CreateFile2(path.c_str(), pal::GENERIC_READ, 0, pal::OPEN_EXISTING, nullptr);
-  if (file == pal::INVALID_HANDLE_VALUE) return stored;
+  if (path.empty()) return stored;
+  // Opened as the writer that this run is: after the folder checks, never through a link, sharing
+  // nothing, and held until the write.
+  pal::HANDLE file = nullptr;
+  const pal::DWORD error = pal::OpenFileSecurely(path, kCheckedFolders, &file);
+  if (error == pal::ERROR_FILE_NOT_FOUND || error == pal::ERROR_PATH_NOT_FOUND) return stored;
+  if (error != pal::ERROR_SUCCESS) {
+    // Whatever is there was not read, so nothing may replace it.
+    stored.readable = false;
+    return stored;
+  }
   stored.held = pal::unique_handle(file);
   if (!IsOwnedByAdministrators(file)) return stored;
-  stored.readable = false;
+  stored.readable = ReadWholeRestrictionsFile(file, stored.text);
+  return stored;
+}
+
+bool ReadWholeRestrictionsFile(pal::HANDLE file, std::wstring& text) {
+  text.clear();
   pal::LARGE_INTEGER size{};
-  if (!pal::GetFileSizeEx(file, &size) || size.QuadPart > kMaxRestrictionsFileBytes) return stored;
+  if (!pal::GetFileSizeEx(file, &size) || size.QuadPart > kMaxRestrictionsFileBytes) return false;
   const auto length = static_cast<pal::DWORD>(size.QuadPart);
   std::string bytes(length, '\0');
   pal::DWORD read = 0;
-  if (!pal::ReadFile(file, bytes.data(), length, &read, nullptr) || read < length) return stored;
-  stored.readable = true;
-  stored.text = RestrictionsTextFromBytes(bytes);
-  return stored;
+  if (!pal::ReadFile(file, bytes.data(), length, &read, nullptr) || read < length) return false;
+  text = RestrictionsTextFromBytes(bytes);
+  return true;
 }
 
 std::wstring RestrictionsTextFromBytes(std::string_view bytes) { return pal::FromUtf16Le(bytes); }
@@ -97,7 +109,10 @@ StoredRestrictionsDocument LoadRestrictionsDocument() {
 }
 
 bool StoreRestrictionsText(const std::wstring& path, pal::HANDLE held, std::wstring_view text) {
-  return pal::ReplaceFileSecurely(path, kCheckedFolders, held, pal::ToUtf16Le(text)) == pal::ERROR_SUCCESS;
+  const std::string bytes = pal::ToUtf16Le(text);
+  // A file beyond the read bound would stop every later run of every user: keep the one that reads.
+  if (bytes.size() > static_cast<std::size_t>(kMaxRestrictionsFileBytes)) return false;
+  return pal::ReplaceFileSecurely(path, kCheckedFolders, held, bytes) == pal::ERROR_SUCCESS;
 }
 
 }  // namespace Heddle

@@ -21,11 +21,13 @@ inline constexpr std::int64_t kMaxRestrictionsFileBytes = 8 * 1024 * 1024;
 // until the new text replaces it, so no other run can replace it in between: a member that another run
 // wrote at the same moment is either read here or makes this run's write fail, never silently lost.
 struct StoredRestrictions {
-  // False for a file of the administrators that cannot be read whole (larger than the bound, or a read
-  // that failed): nothing may be written then.
+  // False when nothing may be written: a file of the administrators that cannot be read whole (larger
+  // than the bound, or a read that failed or came short), or a path that could not be opened safely (a
+  // link, anything but a regular file, a folder of another owner or that others can write, a file that
+  // another handle holds).
   bool readable = true;
-  // The stored text (UTF-16LE bytes as text, an odd last byte dropped); empty when there is no file, it
-  // cannot be opened or another owner has it.
+  // The stored text (UTF-16LE bytes as text, an odd last byte dropped); empty when there is no file, or
+  // another owner has it.
   std::wstring text;
   pal::unique_handle held;  // the open file, or nothing when none could be opened
 };
@@ -37,6 +39,8 @@ struct StoredRestrictionsDocument {
 // <program data>\Zelvin\<app>.Restrictions for the three apps that have one, else empty.
 std::wstring GetRestrictionsFilePath();
 StoredRestrictions ReadRestrictionsFile();
+// The whole text of an open file: false when it is larger than the bound or the read fails or comes short.
+bool ReadWholeRestrictionsFile(pal::HANDLE file, std::wstring& text);
 // The stored document, or an empty object when there is none or it is no JSON object.
 StoredRestrictionsDocument LoadRestrictionsDocument();
 // The bytes of a stored file as text (UTF-16LE code units, an odd last byte dropped, a byte-order mark
@@ -47,7 +51,8 @@ pal::JsonObjectPtr RestrictionsDocumentFromText(std::wstring_view text);
 bool IsOwnedByAdministrators(pal::HANDLE file);
 // Stores the text at path as UTF-16LE without byte-order mark or terminator, replacing the whole file
 // that the read held (held: nothing when there was none), with the safeguards of an elevated writer (see
-// SecureFileReplace.h). False when nothing was written.
+// SecureFileReplace.h). False when nothing was written, also for a text that would make the file larger
+// than the read bound.
 bool StoreRestrictionsText(const std::wstring& path, pal::HANDLE held, std::wstring_view text);
 
 }  // namespace Heddle

@@ -3,7 +3,10 @@
 // links, writers at the same moment and writers killed mid-write.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +29,7 @@ namespace fs = std::filesystem;
 using testing_support::ProgramRun;
 using testing_support::ReadText;
 using testing_support::RunProgram;
+using testing_support::WriteText;
 
 namespace heddle_process_test {
 
@@ -47,6 +51,40 @@ struct User {
            ",\"tvShowsLimit\":" + tvShowsLimit + ",\"ratingSystemID\":" + ratingSystemID + "}";
   }
 };
+
+// Whether anything opened the watched files since they were watched (inotify's open events).
+class OpenWatch {
+ public:
+  OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~OpenWatch() { ::close(fd_); }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  bool Watch(const fs::path& file) { return ::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_DONT_FOLLOW) >= 0; }
+  bool Opened() const {
+    alignas(inotify_event) char events[4096];
+    return ::read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A folder's names, each with whether it is a link, a folder or else.
+std::map<std::string, fs::file_type> Listing(const fs::path& folder) {
+  std::map<std::string, fs::file_type> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names[entry.path().filename().string()] = entry.symlink_status().type();
+  return names;
+}
 
 std::string Member(const std::string& sid, const User& user) { return "\"" + sid + "\":" + user.Json(); }
 
@@ -249,6 +287,30 @@ TEST_F(HeddleProcess, AStoredFileBeyondTheReadBoundIsKeptAndTheRunFails) {
   }
 }
 
+TEST_F(HeddleProcess, AWriteThatWouldPassTheReadBoundFailsAndKeepsTheStoredFile) {
+  constexpr std::size_t kBound = 8 * 1024 * 1024;
+  const std::string added = "," + Member(kSid, User{});
+  // A compact document whose rewrite, with the current user's member added, has the given size.
+  auto document = [&](std::size_t rewritten) {
+    const std::size_t fixed = Utf16("{\"big\":\"\"" + added + "}").size();
+    return Utf16("{\"big\":\"" + std::string((rewritten - fixed) / 2, 'x') + "\"}");
+  };
+  struct Case {
+    std::size_t rewritten;
+    int exitCode;
+  };
+  for (const Case c : {Case{kBound, 0}, Case{kBound + 2, 1}}) {
+    const std::string stored = document(c.rewritten);
+    Store(stored);
+    EXPECT_EQ(Heddle({"lock"}).exitCode, c.exitCode) << c.rewritten;
+    const std::string now = ReadText(File());
+    EXPECT_EQ(now.size(), c.exitCode == 0 ? c.rewritten : stored.size()) << c.rewritten;
+    if (c.exitCode != 0) {
+      EXPECT_TRUE(now == stored) << c.rewritten;
+    }
+  }
+}
+
 TEST_F(HeddleProcess, PlantedLinksAndForeignFoldersAreNeverWrittenThrough) {
   const fs::path elsewhere = scratch_.Path() / "elsewhere";
   fs::create_directories(elsewhere);
@@ -297,6 +359,146 @@ TEST_F(HeddleProcess, PlantedLinksAndForeignFoldersAreNeverWrittenThrough) {
     std::error_code ec;
     EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(File(), ec))) << c.what;
   }
+}
+
+TEST_F(HeddleProcess, NothingIsOpenedBeforeTheFoldersAreCheckedNorThroughALinkNorButARegularFile) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root-only files, devices and another user's folder";
+  const fs::path elsewhere = scratch_.Path() / "elsewhere";
+  const std::string stored = Utf16("{" + Member(kOtherSid, User{}) + "}");
+  // A file only root may read, as the target of a planted link.
+  auto rootOnly = [&] {
+    const fs::path secret = scratch_.Write("secret", stored);
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    return secret;
+  };
+  // As /dev/null; a machine that lets nobody make devices has none to plant (an empty path skips the case).
+  auto device = [](const fs::path& at) {
+    return ::mknod(at.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0 ? at : fs::path();
+  };
+  struct Case {
+    const char* what;
+    std::function<fs::path()> plant;  // answers what must not be opened
+  };
+  const Case cases[] = {
+      {"a link to a root-only file",
+       [&] {
+         fs::create_symlink(rootOnly(), File());
+         return scratch_.Path() / "secret";
+       }},
+      {"a file in a Zelvin folder that others can write",
+       [&] {
+         Store(stored);
+         fs::permissions(Folder(), fs::perms::all);
+         return File();
+       }},
+      {"a link to a root-only file in a Zelvin folder that others can write",
+       [&] {
+         fs::permissions(Folder(), fs::perms::all);
+         fs::create_symlink(rootOnly(), File());
+         return scratch_.Path() / "secret";
+       }},
+      {"a file in a Zelvin folder of another user",
+       [&] {
+         Store(stored);
+         EXPECT_EQ(::chown(Folder().c_str(), kOtherUid, kOtherUid), 0);
+         return File();
+       }},
+      {"a file behind a link at the Zelvin folder",
+       [&] {
+         fs::remove(Folder());
+         fs::create_directories(elsewhere);
+         WriteText(elsewhere / File().filename(), stored);
+         fs::create_directory_symlink(elsewhere, Folder());
+         return elsewhere / File().filename();
+       }},
+      {"a pipe",
+       [&] {
+         EXPECT_EQ(::mkfifo(File().c_str(), 0600), 0);
+         return File();
+       }},
+      {"a device", [&] { return device(File()); }},
+      {"a link to a device",
+       [&] {
+         const fs::path made = device(scratch_.Path() / "device");
+         if (!made.empty()) fs::create_symlink(made, File());
+         return made;
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root_.Path() / "ProgramData");
+    fs::remove_all(elsewhere);
+    for (const char* name : {"secret", "device"}) fs::remove(scratch_.Path() / name);
+    fs::create_directories(Folder());
+    const fs::path untouched = c.plant();
+    if (untouched.empty()) continue;
+    OpenWatch watch;
+    ASSERT_TRUE(watch.Watch(untouched)) << c.what;
+    EXPECT_EQ(Heddle({"lock"}).exitCode, 1) << c.what;
+    EXPECT_FALSE(watch.Opened()) << c.what;
+  }
+}
+
+TEST_F(HeddleProcess, TheUsersSettingsAreReadWithoutFollowingCreatingOrMovingAnything) {
+  const fs::path settings = root_.SettingsFile().parent_path();
+  const fs::path lockTarget = scratch_.Path() / "lock-target";
+  // An open string: the settings reader's parse error quotes all of it.
+  const std::string secret = "\"SECRET-7f3a9 root's own words";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a link to a root-only file, and a link at the lock file",
+       [&] {
+         const fs::path target = scratch_.Write("secret", secret);
+         fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+         fs::remove(settings / "settings.json");
+         fs::create_symlink(target, settings / "settings.json");
+         fs::create_symlink(lockTarget, settings / "settings.lock");
+       }},
+      {"a file that is not in the settings format", [&] { WriteText(settings / "settings.json", secret); }},
+      {"a link to a readable settings file",
+       [&] {
+         fs::rename(settings / "settings.json", scratch_.Path() / "valid.json");
+         fs::create_symlink(scratch_.Path() / "valid.json", settings / "settings.json");
+       }},
+      {"a link at the settings folder",
+       [&] {
+         fs::rename(settings, scratch_.Path() / "Settings");
+         fs::create_directory_symlink(scratch_.Path() / "Settings", settings);
+       }},
+      {"a pipe",
+       [&] {
+         fs::remove(settings / "settings.json");
+         ASSERT_EQ(::mkfifo((settings / "settings.json").c_str(), 0600), 0);
+       }},
+      {"a file beyond the store's bound", [&] { fs::resize_file(settings / "settings.json", 64 * 1024 * 1024 + 1); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root_.Path() / "Packages");
+    for (const char* name : {"secret", "valid.json", "Settings", "lock-target"}) fs::remove_all(scratch_.Path() / name);
+    Setting("moviesLimit", "UInt32", "400");
+    fs::remove(settings / "settings.lock");
+    c.plant();
+    const auto before = Listing(settings);
+    const auto r = Heddle({"lock"}, {{"KORVO_DIAGNOSTICS", "1"}});
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    EXPECT_FALSE(fs::exists(File())) << c.what;
+    EXPECT_EQ(Listing(settings), before) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lockTarget))) << c.what;
+    EXPECT_EQ((r.out + r.err).find("SECRET"), std::string::npos) << c.what << ": " << r.err;
+  }
+}
+
+TEST_F(HeddleProcess, AWriterRemovesWhatAnEndedWriterLeftAtItsTemporaryName) {
+  Store(Utf16("{" + Member(kOtherSid, User{}) + "}"));
+  const fs::path ended = Folder() / (".Korvo.Restrictions." + std::to_string(EndedProcess()) + ".new");
+  const fs::path running = Folder() / (".Korvo.Restrictions." + std::to_string(::getpid()) + ".new");
+  WriteText(ended, "left by a killed writer");
+  WriteText(running, "in use by a writer still running");
+  ASSERT_EQ(Heddle({"lock"}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_EQ(ReadText(running), "in use by a writer still running");
 }
 
 TEST_F(HeddleProcess, AWriterFailsWhileAnotherHandleHoldsTheFileAndSucceedsAfterwards) {

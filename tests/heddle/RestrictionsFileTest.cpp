@@ -152,4 +152,17 @@ TEST(ReadRestrictionsFile, CountsOnlyFilesOwnedByTheAdministratorsAndOfABoundedS
   }
 }
 
+TEST(ReadWholeRestrictionsFile, RefusesAReadThatComesShortOfTheFilesSize) {
+  // A kernel attribute file answers a size of a page and reads as a few bytes.
+  const fs::path attribute = "/sys/devices/system/cpu/online";
+  if (!fs::is_regular_file(attribute)) GTEST_SKIP() << "no kernel attribute files here";
+  const pal::unique_handle file(pal::CreateFile2(attribute.wstring().c_str(), pal::GENERIC_READ,
+                                                 pal::FILE_SHARE_READ | pal::FILE_SHARE_WRITE, pal::OPEN_EXISTING,
+                                                 nullptr));
+  ASSERT_TRUE(file);
+  std::wstring text = L"before";
+  EXPECT_FALSE(ReadWholeRestrictionsFile(file.get(), text));
+  EXPECT_EQ(text, L"");
+}
+
 }  // namespace restrictions_file_test

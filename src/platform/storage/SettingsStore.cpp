@@ -60,6 +60,7 @@ void ThrowOnFailure(const std::optional<FileStepFailure>& failure, SourceLocatio
 }
 
 std::atomic<bool> g_keepInMemory{false};
+std::atomic<bool> g_onlyRead{false};
 
 // The contents of every settings file of a process that keeps them in memory, by file.
 struct MemoryFiles {
@@ -115,6 +116,57 @@ void KeepSettingsInMemory() {
   g_keepInMemory = true;
 }
 
+void OnlyReadSettings() { g_onlyRead = true; }
+
+SettingsNode ReadSettingsUntouched(const std::filesystem::path& dataRoot, std::wstring_view familyName) {
+  if (!IsValidPackageFamilyName(familyName))
+    ThrowHrMsg(E_INVALIDARG, fmt::format(L"local settings: \"{}\" is no package family name", familyName));
+  const std::filesystem::path file = dataRoot / "Packages" / ToUtf8(familyName) / "Settings" / "settings.json";
+  // The reason only: the file may be anyone's, and what it holds is not for the reader's output.
+  auto refuse = [&](HRESULT hr, std::string_view reason) -> SettingsNode {
+    ThrowHrMsg(hr, FromUtf8(fmt::format("local settings: {} cannot be read ({}); nothing was changed", file.string(),
+                                        reason)));
+  };
+  // The data root is the one the process was given; below it, every name is the user's to plant.
+  FileDescriptor folder(::open(dataRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) {
+    if (errno == ENOENT) return {};
+    ThrowErrno(errno, "cannot open", dataRoot);
+  }
+  for (const std::string& name : {std::string("Packages"), ToUtf8(familyName), std::string("Settings")}) {
+    FileDescriptor next(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) {
+      if (errno == ENOENT) return {};
+      if (errno == ELOOP || errno == ENOTDIR)
+        return refuse(E_ACCESSDENIED, "a folder on its way is a link or no folder");
+      ThrowErrno(errno, "cannot open", file.parent_path());
+    }
+    folder = std::move(next);
+  }
+  // Without blocking and without taking a terminal: whatever is at the name must not hold the reader,
+  // and a device must not see an open that does more than fail.
+  FileDescriptor fd(::openat(folder.get(), "settings.json", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return {};
+    if (errno == ELOOP || errno == ENXIO) return refuse(E_ACCESSDENIED, "it is not a regular file");
+    ThrowErrno(errno, "cannot open", file);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) ThrowErrno(errno, "cannot examine", file);
+  if (!S_ISREG(info.st_mode)) return refuse(E_ACCESSDENIED, "it is not a regular file");
+  const HRESULT invalid = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+  const std::string tooLarge = fmt::format("it is larger than {} bytes", kMaxFileBytes);
+  if (info.st_size > kMaxFileBytes) return refuse(invalid, tooLarge);
+  const BoundedRead read = ReadBounded(fd.get(), static_cast<std::size_t>(kMaxFileBytes));
+  if (read.error != 0) ThrowErrno(read.error, "cannot read", file);
+  if (read.tooLarge) return refuse(invalid, tooLarge);
+  try {
+    return DecodeSettings(read.bytes);
+  } catch (const SettingsFormatError&) {
+    return refuse(invalid, "it is not in the settings format");
+  }
+}
+
 bool IsValidPackageFamilyName(std::wstring_view familyName) {
   if (familyName.empty() || familyName.size() > 255 || familyName.front() == L'.') return false;
   for (wchar_t c : familyName) {
@@ -126,7 +178,7 @@ bool IsValidPackageFamilyName(std::wstring_view familyName) {
 }
 
 SettingsStore::SettingsStore(const std::filesystem::path& dataRoot, std::wstring_view familyName)
-    : family_(familyName) {
+    : onlyRead_(g_onlyRead), dataRoot_(dataRoot), family_(familyName) {
   if (!IsValidPackageFamilyName(familyName))
     ThrowHrMsg(E_INVALIDARG, fmt::format(L"local settings: \"{}\" is no package family name", familyName));
   folder_ = dataRoot / "Packages" / ToUtf8(familyName) / "Settings";
@@ -184,6 +236,7 @@ SettingsNode SettingsStore::Read() const {
     std::lock_guard lock(memory_->mutex);
     return memory_->contents;
   }
+  if (onlyRead_) return ReadSettingsUntouched(dataRoot_, family_);
   SettingsNode node;
   std::string problem;
   switch (Load(node, problem)) {
@@ -215,6 +268,7 @@ void SettingsStore::Update(const std::function<bool(SettingsNode&)>& change) con
     if (change(node)) memory_->contents = std::move(node);
     return;
   }
+  if (onlyRead_) ThrowHrMsg(E_ACCESSDENIED, L"local settings: this process only reads them; nothing was changed");
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   if (ec) ThrowErrno(ec.value(), "cannot create the folder", folder_);

@@ -3,7 +3,8 @@
 // under an exclusive lock that all processes honour, and is written durably and atomically (temporary
 // file, flush, rename, flush of the folder), so a crash leaves either the old or the new contents.
 // A file that cannot be read back is moved aside (never deleted), reported in one line on standard
-// error and in the failure log, and the store starts again from empty settings.
+// error and in the failure log, and the store starts again from empty settings; a process that only
+// reads settings (OnlyReadSettings) is refused such a file instead.
 // Any thread; each call stands alone (nothing is cached between calls).
 #pragma once
 
@@ -26,6 +27,20 @@ bool IsValidPackageFamilyName(std::wstring_view familyName);
 // made later for the same file, and each call starts those contents empty again. A memory store takes
 // every change that passed the key and value checks; it skips the read-back check of a written file.
 void KeepSettingsInMemory();
+
+// For a process that runs with more rights than the owner of the settings it reads (an elevated helper
+// reading a user's settings): from this call on, every store made in this process reads as
+// ReadSettingsUntouched does and refuses every change with E_ACCESSDENIED.
+void OnlyReadSettings();
+
+// The settings of a package family under a data root, read by a process that must not trust the folders
+// below the data root: no link is followed there, only a regular file is read (opened without blocking,
+// and within the store's size bound), and nothing is created, locked, moved or removed. Writers replace
+// the file by a rename, so the open file is always one whole version and the read needs no lock. Empty
+// settings when a folder or the file is missing. A file that cannot be read back throws (E_ACCESSDENIED
+// for a link or anything but a regular file, ERROR_INVALID_DATA for a file too large or not in the
+// settings format); the message never quotes the file's content.
+SettingsNode ReadSettingsUntouched(const std::filesystem::path& dataRoot, std::wstring_view familyName);
 
 struct MemorySettings;
 
@@ -52,6 +67,8 @@ class SettingsStore {
   void WriteDurably(const std::string& text) const;
 
   std::shared_ptr<MemorySettings> memory_;  // set when the process keeps its settings in memory
+  bool onlyRead_ = false;
+  std::filesystem::path dataRoot_;
   std::wstring family_;
   std::filesystem::path folder_;
   std::filesystem::path file_;

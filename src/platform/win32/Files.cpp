@@ -43,31 +43,9 @@ HANDLE Fail(DWORD error) {
   return INVALID_HANDLE_VALUE;
 }
 
-HANDLE Open(const wchar_t* fileName, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-  if (fileName == nullptr || *fileName == L'\0') return Fail(ERROR_PATH_NOT_FOUND);
-  const bool read = (access & GENERIC_READ) != 0;
-  const bool write = (access & GENERIC_WRITE) != 0;
-  int oflags = O_CLOEXEC | O_NONBLOCK | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
-  bool truncate = false;
-  switch (disposition) {
-    case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS:
-      oflags |= O_CREAT;
-      truncate = true;
-      break;
-    case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: oflags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: truncate = true; break;
-    default: return Fail(ERROR_INVALID_PARAMETER);
-  }
-  if (truncate && !write) return Fail(ERROR_INVALID_PARAMETER);
-  if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) oflags |= O_NOFOLLOW;
-  const std::string path = NativePath(fileName);
-  // Only these two report whether the file was there before.
-  const bool existed =
-      (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && ::access(path.c_str(), F_OK) == 0;
-  const int fd = ::open(path.c_str(), oflags, 0644);
-  if (fd < 0) return Fail(Win32ErrorFromErrno(errno));
+// Makes a handle of an open descriptor (owned from here on, closed on failure): a regular file only, locked
+// as the share mode says.
+HANDLE Adopt(int fd, DWORD share, bool truncate) {
   auto fail = [fd](DWORD error) {
     ::close(fd);
     return Fail(error);
@@ -96,12 +74,49 @@ HANDLE Open(const wchar_t* fileName, DWORD access, DWORD share, DWORD dispositio
     ::close(object->fd);
     delete object;
   });
-  SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                       : ERROR_SUCCESS);
   return object;
 }
 
+HANDLE Open(const wchar_t* fileName, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  if (fileName == nullptr || *fileName == L'\0') return Fail(ERROR_PATH_NOT_FOUND);
+  const bool read = (access & GENERIC_READ) != 0;
+  const bool write = (access & GENERIC_WRITE) != 0;
+  int oflags = O_CLOEXEC | O_NONBLOCK | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  bool truncate = false;
+  switch (disposition) {
+    case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS:
+      oflags |= O_CREAT;
+      truncate = true;
+      break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: oflags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: truncate = true; break;
+    default: return Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (truncate && !write) return Fail(ERROR_INVALID_PARAMETER);
+  if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) oflags |= O_NOFOLLOW;
+  const std::string path = NativePath(fileName);
+  // Only these two report whether the file was there before.
+  const bool existed =
+      (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && ::access(path.c_str(), F_OK) == 0;
+  const int fd = ::open(path.c_str(), oflags, 0644);
+  if (fd < 0) return Fail(Win32ErrorFromErrno(errno));
+  const HANDLE handle = Adopt(fd, share, truncate);
+  if (handle != INVALID_HANDLE_VALUE)
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                         : ERROR_SUCCESS);
+  return handle;
+}
+
 }  // namespace
+
+HANDLE FileHandleFromDescriptor(int fd, DWORD share) {
+  if (fd < 0) return Fail(ERROR_INVALID_HANDLE);
+  const HANDLE handle = Adopt(fd, share, false);
+  if (handle != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
+  return handle;
+}
 
 std::string NativePath(const wchar_t* fileName) {
   std::string path = ToUtf8(fileName == nullptr ? std::wstring_view() : std::wstring_view(fileName));

@@ -62,6 +62,11 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten, void* overlapped);
 BOOL FlushFileBuffers(HANDLE file);
 
+// The stand-in's own: a handle over a descriptor that the caller opened (without blocking) and hands over,
+// with the checks and the lock of CreateFile2 for the share mode. INVALID_HANDLE_VALUE, with the last error
+// and the descriptor closed, when it is no regular file or the lock is taken.
+HANDLE FileHandleFromDescriptor(int fd, DWORD shareMode);
+
 // The stand-in's own: the descriptor under a file handle, or -1 (for the security calls of this platform).
 int FileDescriptorOf(HANDLE file);
 

@@ -1,16 +1,22 @@
 #include "platform/win32/SecureFileReplace.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/FileDescriptor.h"
 #include "platform/win32/Files.h"
 
@@ -28,12 +34,16 @@ bool IsTrustedFolder(int fd) {
   return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Opens (creating when missing) the folder name in parent without following a link, and checks it.
-DWORD OpenCheckedFolder(int parent, const std::string& name, FileDescriptor& out) {
+// Opens the folder name in parent without following a link, creating it first when missing if create is
+// set, and checks it.
+DWORD OpenCheckedFolder(int parent, const std::string& name, bool create, FileDescriptor& out) {
   if (name.empty() || name == "." || name == "..") return ERROR_ACCESS_DENIED;
-  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return LastErrno();
+  if (create && ::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return LastErrno();
   FileDescriptor fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED : LastErrno();
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
+    return errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED : LastErrno();
+  }
   if (!IsTrustedFolder(fd.get())) return ERROR_ACCESS_DENIED;
   out = std::move(fd);
   return ERROR_SUCCESS;
@@ -50,6 +60,62 @@ std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
+// The names this writer gives its temporary files in the folder: ".<file>.<pid>.new" for the unnamed file
+// once named, and ".<file>.<pid>.<n>.tmp" where the file system has no unnamed files.
+std::string TemporaryPrefix(const std::string& fileName) { return "." + fileName + "."; }
+
+// The process id in a temporary name of this writer's pattern for fileName, or 0 for any other name.
+pid_t WriterOfTemporary(const std::string& fileName, std::string_view name) {
+  const std::string prefix = TemporaryPrefix(fileName);
+  if (!name.starts_with(prefix)) return 0;
+  name.remove_prefix(prefix.size());
+  auto digits = [&name]() -> std::optional<long long> {
+    std::size_t n = 0;
+    while (n < name.size() && n < 10 && name[n] >= '0' && name[n] <= '9') ++n;
+    if (n == 0 || (n < name.size() && name[n] >= '0' && name[n] <= '9')) return std::nullopt;
+    const long long value = std::stoll(std::string(name.substr(0, n)));
+    name.remove_prefix(n);
+    return value;
+  };
+  const auto pid = digits();
+  if (!pid || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max()) return 0;
+  if (name == ".new") return static_cast<pid_t>(*pid);
+  if (!name.starts_with(".")) return 0;
+  name.remove_prefix(1);
+  if (!digits() || name != ".tmp") return 0;
+  return static_cast<pid_t>(*pid);
+}
+
+// A writer killed between writing its temporary file and renaming it leaves the file behind, and nobody
+// else would ever remove it. Removed here: a regular file of this writer's naming pattern whose process is
+// gone, or that is older than any write takes (its process id has since been taken by another process).
+// Another writer's file in use is never touched, and removing by name in the checked folder follows
+// nothing.
+void RemoveDeadWritersTemporaries(int folder, const std::string& fileName) {
+  constexpr auto kStale = std::chrono::hours(1);
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t pid = WriterOfTemporary(fileName, entry->d_name);
+    if (pid == 0 || pid == ::getpid()) continue;  // ours are replaced where they are made
+    struct stat st {};
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool gone = ::kill(pid, 0) != 0 && errno == ESRCH;
+    const auto modified =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (gone || GetClock().SystemNow() - modified > kStale) leftovers.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const auto& name : leftovers) ::unlinkat(folder, name.c_str(), 0);
+}
+
 // The new content in an unnamed file of the folder when the file system has them, else in a named one.
 // name is set to the temporary name in the folder, or left empty for the unnamed file.
 DWORD WriteTemporary(int folder, const std::string& fileName, std::string_view bytes, FileDescriptor& out,
@@ -60,7 +126,7 @@ DWORD WriteTemporary(int folder, const std::string& fileName, std::string_view b
   if (fd.get() < 0) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return LastErrno();
     for (int attempt = 0; fd.get() < 0; ++attempt) {
-      name = "." + fileName + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+      name = TemporaryPrefix(fileName) + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
       fd = FileDescriptor(::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644));
       if (fd.get() < 0 && (errno != EEXIST || attempt > 100)) return LastErrno();
     }
@@ -99,6 +165,7 @@ DWORD Replace(int folder, const std::string& fileName, HANDLE held, std::string_
                                                                                          : ERROR_SHARING_VIOLATION;
   };
   if (const DWORD error = stillAsRead(); error != ERROR_SUCCESS) return error;
+  RemoveDeadWritersTemporaries(folder, fileName);
 
   FileDescriptor temporary;
   std::string temporaryName;
@@ -115,7 +182,7 @@ DWORD Replace(int folder, const std::string& fileName, HANDLE held, std::string_
     if (!linked) result = errno == EEXIST ? ERROR_SHARING_VIOLATION : LastErrno();
   } else {
     if (temporaryName.empty()) {
-      temporaryName = "." + fileName + "." + std::to_string(::getpid()) + ".new";
+      temporaryName = TemporaryPrefix(fileName) + std::to_string(::getpid()) + ".new";
       ::unlinkat(folder, temporaryName.c_str(), 0);  // a leftover of an earlier process with our id
       if (!LinkUnnamed(temporary.get(), folder, temporaryName)) {
         const DWORD error = LastErrno();
@@ -135,29 +202,63 @@ DWORD Replace(int folder, const std::string& fileName, HANDLE held, std::string_
   return result;
 }
 
-}  // namespace
-
-DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, HANDLE held, std::string_view bytes) {
+// The folder that holds the file at path, opened through the checked folders (created when missing if
+// create is set), and the file's name in it.
+DWORD OpenFileFolder(std::wstring_view path, std::size_t checkedFolders, bool create, FileDescriptor& folder,
+                     std::string& fileName) {
   const std::string native = NativePath(std::wstring(path).c_str());
   const auto parts = Components(native);
   if (parts.size() < checkedFolders + 1) return ERROR_PATH_NOT_FOUND;
-  const std::string& fileName = parts.back();
+  fileName = parts.back();
   if (fileName == "." || fileName == "..") return ERROR_ACCESS_DENIED;
 
   // The system's part of the path, above the checked folders.
   std::string prefix = native.starts_with("/") ? "/" : "";
   for (std::size_t i = 0; i + checkedFolders + 1 < parts.size(); ++i) prefix += parts[i] + "/";
   if (prefix.empty()) prefix = ".";
-  std::error_code ec;
-  std::filesystem::create_directories(prefix, ec);
-  FileDescriptor folder(::open(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return LastErrno();
+  if (create) {
+    std::error_code ec;
+    std::filesystem::create_directories(prefix, ec);
+  }
+  folder = FileDescriptor(::open(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : LastErrno();
 
   for (std::size_t i = parts.size() - 1 - checkedFolders; i + 1 < parts.size(); ++i) {
     FileDescriptor next;
-    if (const DWORD error = OpenCheckedFolder(folder.get(), parts[i], next); error != ERROR_SUCCESS) return error;
+    if (const DWORD error = OpenCheckedFolder(folder.get(), parts[i], create, next); error != ERROR_SUCCESS)
+      return error;
     folder = std::move(next);
   }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD OpenFileSecurely(std::wstring_view path, std::size_t checkedFolders, HANDLE* file) {
+  *file = nullptr;
+  FileDescriptor folder;
+  std::string fileName;
+  if (const DWORD error = OpenFileFolder(path, checkedFolders, false, folder, fileName); error != ERROR_SUCCESS)
+    return error;
+  // Refused by its name's entry before any open: a link, a device or a pipe is never opened at all.
+  struct stat entry {};
+  if (::fstatat(folder.get(), fileName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : LastErrno();
+  if (!S_ISREG(entry.st_mode)) return ERROR_ACCESS_DENIED;
+  // The checked folder lets nobody else swap the entry meanwhile; these flags hold even if it did.
+  const int fd = ::openat(folder.get(), fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == ENXIO ? ERROR_ACCESS_DENIED : LastErrno();
+  const HANDLE handle = FileHandleFromDescriptor(fd, 0);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  *file = handle;
+  return ERROR_SUCCESS;
+}
+
+DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, HANDLE held, std::string_view bytes) {
+  FileDescriptor folder;
+  std::string fileName;
+  if (const DWORD error = OpenFileFolder(path, checkedFolders, true, folder, fileName); error != ERROR_SUCCESS)
+    return error;
   return Replace(folder.get(), fileName, held, bytes);
 }
 

@@ -5,7 +5,8 @@
 // file, never a mix), and an existing file is replaced, never written through. The writer reads the old
 // file first through a handle that shares nothing and holds it until the replacement: the handle's
 // exclusive lock (see Files.h) keeps every other writer of the platform's file handles out from the read
-// to the replacement, so what the writer replaces is exactly what it read. Any thread.
+// to the replacement, so what the writer replaces is exactly what it read. What a writer killed mid-write
+// left at its temporary names is removed by a later writer. Any thread.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,14 @@ namespace pal {
 // failed: ERROR_ACCESS_DENIED for a link, a folder of another owner, one that others can write, or a file
 // that is not a regular file; ERROR_SHARING_VIOLATION when the held file is open elsewhere too, or when
 // the path no longer names it (or, for null, names a file now). Nothing is changed at the path on failure.
+// Opens the file at path as such a writer reads it: the folders are checked as below, none created, before
+// the file is looked at; a link or anything but a regular file at its name is refused without being
+// opened; the file is opened without following a link and without blocking, and locked exclusively as
+// a handle that shares nothing (see Files.h). Answers ERROR_SUCCESS with *file set; ERROR_FILE_NOT_FOUND
+// or ERROR_PATH_NOT_FOUND when the file or a folder is not there (*file null); else the errors of
+// ReplaceFileSecurely (ERROR_SHARING_VIOLATION while another handle has the file).
+DWORD OpenFileSecurely(std::wstring_view path, std::size_t checkedFolders, HANDLE* file);
+
 DWORD ReplaceFileSecurely(std::wstring_view path, std::size_t checkedFolders, HANDLE held, std::string_view bytes);
 
 }  // namespace pal
