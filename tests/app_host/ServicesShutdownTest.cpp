@@ -105,14 +105,16 @@ class ServicesShutdownTest : public testing::Test {
     EXPECT_TRUE(testing_support::Ready(called));
     return shutdown;
   }
+  // Returns once fn has run, or once a queue that has finished shutting down has dropped it unrun.
   template <typename F>
   void Run(F fn) {
-    std::promise<void> ran;
-    queue_->TryEnqueue([&] {
+    auto ran = std::make_shared<std::promise<void>>();
+    auto done = ran->get_future();
+    queue_->TryEnqueue([fn = std::move(fn), ran = std::move(ran)]() mutable {
       fn();
-      ran.set_value();
+      ran->set_value();
     });
-    ran.get_future().wait();
+    done.wait();
   }
   // After the clock moved: a tick that fell due has run once two items queued one after the other have.
   void Settle() {
@@ -177,6 +179,37 @@ TEST_F(ServicesShutdownTest, ATickQueuedBehindTheServicesFindsTheTimerStoppedAnd
   Settle();
   EXPECT_EQ(g_terminations, 0);
   EXPECT_FALSE(queue_->IsShutDown());
+  held->Complete();
+  auto finished = Finished(shutdown);
+  ASSERT_TRUE(testing_support::Ready(finished));
+}
+
+TEST_F(ServicesShutdownTest, ATickAfterTheServicesFinishedOnlyRemovesItsOwnSubscription) {
+  // The tick's own branch, reached with a timer that the services' end has stopped: another holder's
+  // deferral keeps the queue shutting down, so a completion by the tick would let the queue finish.
+  std::shared_ptr<pal::DispatcherQueueDeferral> held;
+  queue_->ShutdownStarting([&](auto, auto args) { held = args->GetDeferral(); });
+  auto shutdown = controller_->ShutdownQueueAsync();
+  int own = 0, other = 0;
+  std::shared_ptr<pal::DispatcherQueueTimer> timer;
+  Run([] {});  // the shutdown-starting handlers have run once an item has
+  ASSERT_TRUE(held);
+  Run([&] {
+    timer = queue_->CreateTimer();
+    timer->Interval(pal::Milliseconds(1));
+    auto tickToken = pal::MakeSharedEventToken();
+    *tickToken = timer->Tick([&](auto, auto) { ++own; });
+    timer->Tick([&](auto, auto) { ++other; });
+    ShutdownWatchdogTick(timer, nullptr, held, tickToken);
+    timer->Start();
+  });
+  clock_->Advance(pal::Milliseconds(1));
+  Settle();
+  Run([&] { timer->Stop(); });
+  EXPECT_EQ(own, 0) << "the tick left its subscription in place";
+  EXPECT_EQ(other, 1) << "the tick removed another subscription";
+  EXPECT_EQ(g_terminations, 0);
+  EXPECT_FALSE(queue_->IsShutDown()) << "the tick completed the deferral";
   held->Complete();
   auto finished = Finished(shutdown);
   ASSERT_TRUE(testing_support::Ready(finished));

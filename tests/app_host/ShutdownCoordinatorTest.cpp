@@ -257,7 +257,7 @@ TEST_F(ShutdownCoordinatorTest, ConfirmedDownloadsCloseTheWindowAndLetTheSecondC
   EXPECT_EQ(q.primary, kQuit);
   EXPECT_EQ(q.secondary, L"");
   EXPECT_EQ(q.close, kDontQuit);
-  EXPECT_EQ(q.defaultButton, kDefaultButtonPrimary);
+  EXPECT_EQ(q.defaultButton, 1) << "the framework's number for the primary button, Quit";
   EXPECT_FALSE(Closed());
 
   Answer(0, 1);
@@ -314,7 +314,7 @@ TEST_F(ShutdownCoordinatorTest, EachReasonAsksWithItsOwnKeysAndOnlyACancellableA
     EXPECT_EQ(q.primary, c.canCancel ? kQuit : L"");
     EXPECT_EQ(q.secondary, L"");
     EXPECT_EQ(q.close, kDontQuit);
-    EXPECT_EQ(q.defaultButton, kDefaultButtonClose);
+    EXPECT_EQ(q.defaultButton, 3) << "the framework's number for the close button, Don't quit";
     Answer(asked++, 0);
     EXPECT_FALSE(Closed());
   }

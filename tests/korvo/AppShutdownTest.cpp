@@ -250,6 +250,10 @@ TEST_F(AppShutdownTest, APlayerStopThatDoesNotCompleteHoldsTheShutdownWhateverTh
   ui_.Run([] {});
   EXPECT_TRUE(Pending());
   EXPECT_FALSE(Called(L"ServiceProvider.StopAsync()"));
+  // The shutdown holds the application until it ends, whoever else lets it go meanwhile.
+  const std::weak_ptr<App> weak = app_;
+  app_.reset();
+  EXPECT_FALSE(weak.expired());
   stopped.Complete();  // only the watchdog would end it; here the test lets it go on
   ASSERT_TRUE(Done());
   EXPECT_TRUE(Called(L"ServiceProvider.StopAsync()"));

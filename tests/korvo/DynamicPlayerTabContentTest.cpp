@@ -306,7 +306,7 @@ TEST_F(TabContent, AHopThatTheDispatcherDropsLaterIsSwallowedAndMarkedOnce) {
   ON_CALL(*statics, GetUIDispatcher()).WillByDefault(Return(dispatcher));
   ScopedActivationFactory dispatcherClass(Vexa::Services::Dispatcher::ClassName, statics);
   std::promise<Vexa::Services::IDispatcher::Handler> kept;
-  EXPECT_CALL(*dispatcher, TryEnqueueWithPriority(Vexa::Services::kDispatcherPriorityNormal, _))
+  EXPECT_CALL(*dispatcher, TryEnqueueWithPriority(0, _))  // the framework's normal priority
       .WillOnce([&](auto, auto&& handler) {
         kept.set_value(std::move(handler));
         return true;
@@ -325,4 +325,25 @@ TEST_F(TabContent, AHopThatTheDispatcherDropsLaterIsSwallowedAndMarkedOnce) {
   // must do so, or the frame would be kept alive.
   testing_support::Eventually([&] { return dispatcher.use_count() == holders; });
   EXPECT_EQ(dispatcher.use_count(), holders);
+}
+
+TEST_F(TabContent, AStaleItemAnswersWhatItHoldsOnceThePatchIsApplied) {
+  // The framework's item may hold another object after the patch: the answer is read from it then.
+  std::mutex mutex;
+  ObjectPtr held = current_;  // guarded by mutex
+  const ObjectPtr patched = std::make_shared<TextContent>(L"patched");
+  ON_CALL(*item_, CachedContent()).WillByDefault([&] {
+    std::lock_guard lock(mutex);
+    return held;
+  });
+  ON_CALL(*item_, IsStale()).WillByDefault(Return(true));
+  auto patch = MakePatch(false);
+  ON_CALL(*patch, Apply()).WillByDefault([&] {
+    std::lock_guard lock(mutex);
+    held = patched;
+  });
+  GivePatch(patch);
+  EXPECT_EQ(Await(client_->GetDynamicPlayerTabContentAsync(provider_, L"info", L"")), patched);
+  // The frames still finishing on the pool may read the item: they end before mutex and held go.
+  testing_support::Eventually([&] { return client_.use_count() == 1; });
 }

@@ -168,3 +168,21 @@ TEST_F(KorvoTest, AWindowMadeByNameIsTitledAndReplacesTheMainWindowProperty) {
   EXPECT_EQ(TryAs<MainWindow>(first)->Title(), SharedUtils::GetAppDisplayName());
   EXPECT_EQ(TryAs<MainWindow>(second)->Title(), L"Korvo");
 }
+
+TEST_F(KorvoTest, AWindowWhoseLockFailedLeavesAnotherHoldersLockAlone) {
+  // Another component of the process holds the shared manager when the window's own lock fails.
+  UINT token = 0;
+  std::shared_ptr<IMFDXGIDeviceManager> manager;
+  ASSERT_EQ(MFLockDXGIDeviceManager(&token, &manager), S_OK);
+  {
+    Machine machine = DefaultMachine();
+    machine.direct3d.deviceManagerLock = E_FAIL;
+    ScopedMachine scoped(machine);
+    auto window = MainWindow::Create();
+    CoreApplication::Properties()->Remove(L"MainWindow");
+    window.reset();
+  }
+  EXPECT_EQ(SharedDeviceManagerLockCount(), 1) << "the window released a lock that it never took";
+  manager.reset();
+  EXPECT_EQ(MFUnlockDXGIDeviceManager(), S_OK);
+}

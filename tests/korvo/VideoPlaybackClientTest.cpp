@@ -286,18 +286,33 @@ TEST_F(PlaybackClient, NavigateToTabAnswersTheTabsCommandOrNull) {
 }
 
 TEST_F(PlaybackClient, ForwardingOperationsAnswerTheViewModelsValues) {
+  // Each property a value of its own, so that one answered for another shows.
   ON_CALL(*viewModel_, IsPlayerWindowOpen()).WillByDefault(Return(true));
   ON_CALL(*viewModel_, CurrentCanonicalId()).WillByDefault(Return(L"canon"));
+  ON_CALL(*viewModel_, CurrentDunmereId()).WillByDefault(Return(L"dunmere"));
+  ON_CALL(*viewModel_, CurrentPlayablePassThrough()).WillByDefault(Return(L"pass"));
   ON_CALL(*viewModel_, CurrentEntityType()).WillByDefault(Return(L"movie"));
   ON_CALL(*viewModel_, CanShowInfoTab()).WillByDefault(Return(true));
+  const auto goLive = std::make_shared<AnyCommand>();
+  ON_CALL(*viewModel_, SecondaryGoLiveCommand()).WillByDefault(Return(goLive));
   EXPECT_FALSE(client_->IsPlayerWindowClosed());
   EXPECT_EQ(client_->CurrentCanonicalId(), L"canon");
+  EXPECT_EQ(client_->CurrentDunmereId(), L"dunmere");
+  EXPECT_EQ(client_->CurrentPlayablePassThrough(), L"pass");
   EXPECT_EQ(client_->CurrentEntityType(), L"movie");
   EXPECT_TRUE(client_->CanShowInfoTab());
+  EXPECT_EQ(client_->SecondaryGoLiveCommand(), goLive);
   const auto a = std::make_shared<IInspectable>(), b = std::make_shared<IInspectable>(),
              c = std::make_shared<IInspectable>();
-  EXPECT_CALL(*viewModel_, SecondRelayedCall(a, b, c));
+  {
+    InSequence order;
+    EXPECT_CALL(*viewModel_, FirstRelayedCall(a));
+    EXPECT_CALL(*viewModel_, SecondRelayedCall(a, b, c));
+    EXPECT_CALL(*viewModel_, ThirdRelayedCall());
+  }
+  client_->RelayFirstViewModelCall(a);
   client_->RelaySecondViewModelCall(a, b, c);
+  client_->RelayThirdViewModelCall();
   EXPECT_FALSE(client_->QueryPlaybackWindowFlag());  // the stand-in window's answer
 }
 
