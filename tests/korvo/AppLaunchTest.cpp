@@ -1,21 +1,24 @@
 // The launch in-process on the stand-in framework, with the UI thread on a queue of its own and the
 // clock in the test's hands: the first activation of each kind with its lines and the link it hands to
-// the main page, a failing logging manager call among the options, and the failing platform or framework
-// calls that end the process there.
+// the main page, a failing logging manager call among the options, the splash screen, and the failing
+// platform or framework calls that end the process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "AppFixture.h"
 #include "AppLaunchFixture.h"
 #include "app_host/LocalSettings.h"
 #include "framework/services/ActionHelper.h"
+#include "framework/services/AppContext.h"
 #include "framework/services/NotificationService.h"
 #include "framework/services/TVLoggingManager.h"
 #include "framework/ui/Window.h"
@@ -218,6 +221,68 @@ TEST_F(AppLaunchTest, AFailingPlatformOrFrameworkCallInTheFirstActivationEndsThe
         testing_support::Eventually([] { return false; }, bound);
       },
       testing::ExitedWithCode(pal::RO_E_CLOSED & 0xFF), "korvo: fail-fast 0x80000013: closed");
+}
+
+// With the splash on, the window already shows it, in the splash's mode and at its saved place, when the
+// framework starts; the main page then takes its place and its mode.
+TEST_F(AppLaunchTest, WithTheSplashOnTheWindowShowsItAtItsSavedPlaceBeforeTheFrameworkStarts) {
+  AppCommon::SetSingleSetting(AppCommon::kInitialWindowPositionXKey, 40);
+  AppCommon::SetSingleSetting(AppCommon::kInitialWindowPositionYKey, 30);
+  AppCommon::SetSingleSetting(AppCommon::kInitialWindowWidthKey, 1300);
+  AppCommon::SetSingleSetting(AppCommon::kInitialWindowHeightKey, 700);
+  struct Seen {
+    std::wstring content;
+    bool visible;
+    std::int32_t mode;
+    bool firstFlag;
+    bool secondFlag;
+    pal::Rect bounds;
+  };
+  std::optional<Seen> seen;  // written on the UI thread, read after the launch ran there
+  auto context = std::make_shared<testing::NiceMock<mocks::MockAppContext>>();
+  ON_CALL(*context, Initialize).WillByDefault([&] {
+    const auto window = std::dynamic_pointer_cast<Vexa::UI::Controls::Window>(pal::Window::OpenWindows().front());
+    seen = Seen{window->Content() ? window->Content()->GetRuntimeClassName() : L"",
+                window->Visible(),
+                window->WindowMode(),
+                window->FirstWindowFlag(),
+                window->SecondWindowFlag(),
+                window->Bounds()};
+  });
+  auto contextStatics = std::make_shared<testing::NiceMock<mocks::MockAppContextStatics>>();
+  ON_CALL(*contextStatics, GetAppContext).WillByDefault(testing::Return(context));
+  const pal::ScopedActivationFactory contextClass(Vexa::Services::AppContext::ClassName, contextStatics);
+
+  Vexa::StandIn::FrameworkProfile profile;
+  profile.localSettings = {{L"tv-splashscreen-enable", true}};
+  ASSERT_NO_FATAL_FAILURE(Launch(profile));
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->content, L"Korvo.Controls.SplashScreen");
+  EXPECT_TRUE(seen->visible);
+  EXPECT_EQ(seen->mode, 4);
+  EXPECT_TRUE(seen->firstFlag);
+  EXPECT_TRUE(seen->secondFlag);
+  EXPECT_EQ(std::make_tuple(seen->bounds.X, seen->bounds.Y, seen->bounds.Width, seen->bounds.Height),
+            std::make_tuple(40.f, 30.f, 1300.f, 700.f));
+  ui_.Run([this] {
+    EXPECT_EQ(window_->Content()->GetRuntimeClassName(), L"Vexa.UI.Views.MainPage");
+    EXPECT_EQ(window_->WindowMode(), 0);
+    EXPECT_FALSE(window_->SecondWindowFlag());
+  });
+}
+
+// A framework failure before the main window shows the main page is the framework's own, not outside
+// input: the process ends through fail-fast with its code instead of running on without a window.
+TEST_F(AppLaunchTest, AFrameworkFailureBeforeTheMainPageIsShownEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Vexa::StandIn::FrameworkProfile profile;
+        profile.hostContext = false;
+        StartLaunch(PlainLaunch(), L"korvo", profile);
+        testing_support::Eventually([] { return false; }, std::chrono::seconds(10));
+      },
+      testing::ExitedWithCode(pal::E_UNEXPECTED & 0xFF), "korvo: fail-fast 0x8000FFFF: ");
 }
 
 }  // namespace app_launch_test
