@@ -107,14 +107,22 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
  private:
   std::shared_ptr<App> Self() { return std::static_pointer_cast<App>(shared_from_this()); }
 
-  // The handling of an activation by its kind, for the launch and for later activations alike: each
-  // line it logs begins with the caller's prefix ("OnLaunch", "OnNewAppInstanceActivated"), and the
-  // Launch kind is handled by the caller's launchKind, which answers its link. Answers the link for the
-  // main page, empty for none. Errors reach the caller, which decides which of them the program survives.
-  // The prefix is held by value: the coroutine may outlive the caller's text.
-  using LaunchKindHandler = std::function<std::wstring(const std::shared_ptr<pal::AppActivationArguments>&)>;
-  pal::IAsyncOperation<std::wstring> DispatchActivationAsync(std::shared_ptr<pal::AppActivationArguments> args,
-                                                             std::wstring logPrefix, LaunchKindHandler launchKind);
+  // The handling of an activation by its kind, for the launch and for later activations alike. Each
+  // line it logs begins with the road's prefix ("OnLaunch", "OnNewAppInstanceActivated"); the Launch kind
+  // is handled by the road's launchKind; a later activation reads a toast's argument before it writes the
+  // toast's line, the launch writes the line first. The link for the main page (empty for none) is
+  // written to link as soon as it is known, so that the caller still has it when a later step fails.
+  // Errors reach the caller, which decides which of them the program survives. The road is held by
+  // value: the coroutine may outlive the caller's text.
+  using LaunchKindHandler =
+      std::function<void(const std::shared_ptr<pal::AppActivationArguments>&, std::wstring& link)>;
+  struct ActivationRoad {
+    std::wstring logPrefix;
+    LaunchKindHandler launchKind;
+    bool toastArgumentFirst = false;
+  };
+  pal::IAsyncAction DispatchActivationAsync(std::shared_ptr<pal::AppActivationArguments> args, ActivationRoad road,
+                                            std::wstring& link);
 
   template <typename Key>
   std::shared_ptr<pal::IXamlType> LookUpType(const Key& key);

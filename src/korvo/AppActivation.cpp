@@ -16,22 +16,21 @@ namespace Korvo {
 namespace {
 
 // A later start's command line: a preference option is applied, else the link among its arguments.
-std::wstring LaterLaunchLink(const std::shared_ptr<pal::AppActivationArguments>& launch) {
+void LaterLaunchLink(const std::shared_ptr<pal::AppActivationArguments>& launch, std::wstring& link) {
   const auto arguments = AppCommon::GetLaunchArguments(launch);
   AppCommon::LogInformation(fmt::format(L"OnNewAppInstanceActivated activation args (Launch): '{}'", arguments));
-  if (AppCommon::ParseCommandLineForPrefs(arguments)) return {};
-  auto link = AppCommon::ExtractUrlArgument(arguments);
+  if (AppCommon::ParseCommandLineForPrefs(arguments)) return;
+  link = AppCommon::ExtractUrlArgument(arguments);
   if (!link.empty())
     AppCommon::LogInformation(fmt::format(L"OnNewAppInstanceActivated deep link (Launch): '{}'", link));
-  return link;
 }
 
 }  // namespace
 
-pal::IAsyncOperation<std::wstring> App::DispatchActivationAsync(std::shared_ptr<pal::AppActivationArguments> args,
-                                                                std::wstring logPrefix, LaunchKindHandler launchKind) {
+pal::IAsyncAction App::DispatchActivationAsync(std::shared_ptr<pal::AppActivationArguments> args, ActivationRoad road,
+                                               std::wstring& link) {
   const auto self = Self();
-  std::wstring link;
+  const std::wstring& logPrefix = road.logPrefix;
   switch (args->Kind()) {
     case pal::ExtendedActivationKind::Protocol:
       link = AppCommon::GetProtocolActivationUri(args);
@@ -50,26 +49,33 @@ pal::IAsyncOperation<std::wstring> App::DispatchActivationAsync(std::shared_ptr<
       }
       break;
     }
-    case pal::ExtendedActivationKind::Launch: link = launchKind(args); break;
-    case pal::ExtendedActivationKind::ToastNotification:
+    case pal::ExtendedActivationKind::Launch: road.launchKind(args, link); break;
+    case pal::ExtendedActivationKind::ToastNotification: {
+      std::wstring argument;
+      if (road.toastArgumentFirst) argument = AppCommon::GetToastActivationArgument(args);
       AppCommon::LogInformation(fmt::format(L"{} activation args (ToastNotification)", logPrefix));
-      co_await AppCommon::HandleToastActivationAsync(AppCommon::GetToastActivationArgument(args), serviceProvider);
+      if (!road.toastArgumentFirst) argument = AppCommon::GetToastActivationArgument(args);
+      co_await AppCommon::HandleToastActivationAsync(argument, serviceProvider);
       break;
+    }
     default:
       AppCommon::LogError(
           fmt::format(L"{} unhandled activation kind ({})", logPrefix, static_cast<std::int32_t>(args->Kind())));
       break;
   }
-  co_return link;
 }
 
 pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_ptr<pal::AppActivationArguments> args) {
   const auto self = Self();
   std::wstring link;
   if (args) {
+    // A later activation reads a toast's argument before it writes the toast's line. (Not a temporary of
+    // the await's expression: g++ frees one of those twice.)
+    ActivationRoad road{L"OnNewAppInstanceActivated", LaterLaunchLink, true};
     try {
-      link = co_await DispatchActivationAsync(args, L"OnNewAppInstanceActivated", LaterLaunchLink);
+      co_await DispatchActivationAsync(args, std::move(road), link);
     } catch (...) {
+      // A link found before the failure still reaches the window.
       AppCommon::LogOperationException(L"OnNewAppInstanceActivated");
     }
   }

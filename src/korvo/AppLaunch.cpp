@@ -146,16 +146,19 @@ pal::fire_and_forget App::LaunchAsync() {
     // What another program or a person handed over may be unusable (a path that no URI can be made
     // from): that is logged and the main window still opens. A failing platform or framework call is
     // not caught: it ends the process like any other error of the launch.
-    // A recognised option of the process's own command line takes the place of a link. (Declared apart
-    // from the await: g++ warns about a lambda held in a coroutine frame.)
-    LaunchKindHandler launchKind = [recognised](const auto& launch) {
-      if (recognised) return std::wstring();
-      auto launchLink = AppCommon::GetLaunchUrl(launch);
-      AppCommon::LogInformation(fmt::format(L"OnLaunch activation args (Launch): '{}'", launchLink));
-      return launchLink;
-    };
+    // A recognised option of the process's own command line takes the place of a link. The launch writes
+    // a toast's line before it reads the toast's argument. (Declared apart from the await: g++ warns about
+    // a lambda held in a coroutine frame, and frees a temporary of the await's expression twice.)
+    ActivationRoad road{
+        L"OnLaunch",
+        [recognised](const auto& launch, std::wstring& launchLink) {
+          if (recognised) return;
+          launchLink = AppCommon::GetLaunchUrl(launch);
+          AppCommon::LogInformation(fmt::format(L"OnLaunch activation args (Launch): '{}'", launchLink));
+        },
+        false};
     try {
-      link = co_await DispatchActivationAsync(activationArguments, L"OnLaunch", std::move(launchKind));
+      co_await DispatchActivationAsync(activationArguments, std::move(road), link);
     } catch (const AppCommon::OutsideInputError&) {
       AppCommon::LogOperationException(L"OnLaunched");
     }

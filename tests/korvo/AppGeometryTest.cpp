@@ -1,10 +1,18 @@
-// The application's side of the main window's end: the geometry it saves, and the removal failures of
-// the window's property that count as done or end the handler.
+// The main window's geometry and the application's side of its end: a state saved without a size, the
+// geometry saved at the end, the removal failures of the window's property that count as done or end the
+// handler, and the other windows that close with it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "AppLaunchFixture.h"
+#include "platform/runtime/PropertyValue.h"
+#include "platform/ui/CoreApplication.h"
+#include "platform/ui/Window.h"
 
 using app_launch_test::AppLaunchTest;
+using testing_support::CallsStartingWith;
 using testing_support::CountStartingWith;
 
 namespace app_geometry_test {
@@ -41,6 +49,29 @@ TEST_F(AppLaunchTest, AnyOtherRemovalFailureEndsTheHandlerThereAfterTheGeometryW
   EXPECT_EQ(AppCommon::GetInitialWindowSize(-1, -1), std::make_pair(1250.f, 650.f));
   EXPECT_EQ(CountStartingWith(L"Window 1.SetWindowElement(null)"), 0u);
   EXPECT_EQ(CountStartingWith(L"UIBroker.Stop()"), 0u);
+}
+
+// A state saved without a size is applied alone: no rectangle, no first-run size.
+TEST_F(AppLaunchTest, AStateSavedWithoutASizeIsAppliedAlone) {
+  AppCommon::SetSetting(AppCommon::kInitialWindowStateKey, pal::PropertyValue::CreateInt32(2));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const std::wstring window = L"Window " + std::to_wstring(window_->Number());
+  EXPECT_EQ(CallsStartingWith(window + L".SetWindowState"), std::vector<std::wstring>{window + L".SetWindowState(2)"});
+  EXPECT_EQ(CountStartingWith(window + L".SetPlacement"), 0u);
+}
+
+// Of what the application's properties hold besides the main window, the windows are closed with it.
+TEST_F(AppLaunchTest, TheOtherWindowsInTheApplicationsPropertiesCloseWithTheMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const auto properties = pal::CoreApplication::Properties();
+  const auto other = ui_.Run([] { return std::make_shared<pal::Window>(); });
+  properties->Insert(L"OtherWindow", other);
+  properties->Insert(L"NotAWindow", pal::PropertyValue::CreateInt32(5));
+  ui_.Run([this] { window_->Close(); });
+  EXPECT_TRUE(ui_.Run([&] { return other->IsClosed(); }));
+  EXPECT_TRUE(properties->HasKey(L"NotAWindow"));
+  properties->Remove(L"OtherWindow");
+  properties->Remove(L"NotAWindow");
 }
 
 }  // namespace app_geometry_test

@@ -95,6 +95,13 @@ TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModul
   const nlohmann::json noMediaFeaturePack = {{"systemDirectoryFiles", {"kernel32.dll", "ntdll.dll"}}};
   nlohmann::json neither = noWebView2;
   neither.update(noMediaFeaturePack);
+  // An older version of the other product runs: its dialog has only a way out.
+  const nlohmann::json olderProductRunning = {
+      {"namedObjects", {{{"name", "Grellow-{A47F1C2E-8D35-4B96-9E0A-3C5B7D21F864}"}, {"type", "mutex"}}}},
+      {"installerProducts",
+       {{{"productCode", "{0D1E2F3A-4B5C-4D6E-8F70-8192A3B4C5D6}"},
+         {"upgradeCode", "{5B7E2C94-D31F-4A68-9E05-7C8A1F3B6D20}"},
+         {"properties", {{"VersionString", "12.10.0"}, {"ProductName", "Grellow"}}}}}}};
   const struct {
     const char* what;
     nlohmann::json profile;
@@ -104,6 +111,8 @@ TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModul
       {"no WebView2", noWebView2, "WebView2 Runtime required", "Media Feature Pack required"},
       {"no Media Feature Pack", noMediaFeaturePack, "Media Feature Pack required", "WebView2 Runtime required"},
       {"neither: the first check ends the launch", neither, "WebView2 Runtime required", "Media Feature Pack required"},
+      {"older product running: its dialog ends the launch before the licence", olderProductRunning,
+       "Update Grellow to continue", "License Agreement"},
   };
   const auto jumpListFile =
       dir_.Path() / "data" / "Packages" / "ZelvinInc.KorvoWin_h3r5tz0kq7vsc" / "JumpList" / "jumplist.json";
@@ -127,6 +136,18 @@ TEST_F(MainRoad, AMissingPrerequisiteShowsItsDialogAndEndsWithZeroBeforeAnyModul
     EXPECT_EQ(list["systemGroupKind"], "None");
     EXPECT_EQ(list["items"], nlohmann::json::array());
   }
+}
+
+TEST_F(MainRoad, AWindowsVersionWithTheNoticeShowsItAfterTheLicenceAndTheWindowStillOpens) {
+  const auto notice = "Update Windows for the best experience";
+  auto run = Korvo(Profile(
+      "notice",
+      {{"os", {{"major", 10}, {"minor", 0}, {"build", 22000}, {"nativeMachine", "x64"}}},
+       {"ui", {{"dialogAnswers", {{"License Agreement", "primary"}, {notice, "close"}}}, {"steps", {"close"}}}}}));
+  EXPECT_EQ(run->Wait(), 0) << run->Err();
+  EXPECT_TRUE(
+      testing_support::InOrder(run->Err(), {"License Agreement", notice, "TVServices.Initialize()", kShownLine}))
+      << run->Err();
 }
 
 TEST_F(MainRoad, TheWindowOpensAtTheFirstRunSizeFollowsMovesAndOpensWhereItWasLeft) {
