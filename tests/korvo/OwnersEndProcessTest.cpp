@@ -114,7 +114,17 @@ TEST_F(OwnersEndTest, NoLinkIsLostAroundAnOwnerThatClosesAtOnce) {
 TEST_F(OwnersEndTest, NoLinkIsLostAroundAnOwnerKilledWhileItIsStopped) {
   auto owner = StartOwner();
   owner->Signal(SIGSTOP);
-  SendLinks("killed", kLinksPerRoad / 2);  // they wait for an answer that never comes
+  SendLinks("killed", kLinksPerRoad / 2);
+  // Killed while their messages are with it: each waits for an answer that never comes (they have 10
+  // seconds before they give up; a loaded machine may not have started them all in the first five).
+  if (!WaitsOnASocket(owner->Pid()).has_value()) GTEST_SKIP() << "the kernel does not tell where a thread waits";
+  const auto waiting = [&] {
+    std::size_t count = 0;
+    for (const auto& sender : senders_) count += WaitsOnASocket(sender->Pid()).value_or(false) ? 1 : 0;
+    return count;
+  };
+  testing_support::Eventually([&] { return waiting() == senders_.size(); }, std::chrono::seconds(5));
+  ASSERT_GT(waiting(), 0u);
   owner->Signal(SIGKILL);
   SendLinks("killed", kLinksPerRoad / 2);
   EXPECT_EQ(owner->Wait(), 128 + SIGKILL);
@@ -122,7 +132,8 @@ TEST_F(OwnersEndTest, NoLinkIsLostAroundAnOwnerKilledWhileItIsStopped) {
 }
 
 TEST_F(OwnersEndTest, NoLinkIsLostAroundAnOwnerThatShutsDownSlowly) {
-  auto owner = StartOwner({{"KORVO_MACHINE", Profile("slow", R"({"framework": {"services": {"stopDelayMs": 1000}}})")}});
+  auto owner =
+      StartOwner({{"KORVO_MACHINE", Profile("slow", R"({"framework": {"services": {"stopDelayMs": 1000}}})")}});
   SendLinks("terminated", kLinksPerRoad / 2);
   owner->Signal(SIGTERM);
   SendLinks("terminated", kLinksPerRoad / 2);
