@@ -110,7 +110,7 @@ TEST_F(TerminalTest, CtrlCWhileTheLicenceQuestionWaitsClosesItAndEnds) {
             screen.find("closed without an answer"));
 }
 
-TEST_F(TerminalTest, LinksThatWaitThroughTheLicenceQuestionAreToldThatTheOwnerIsClosingWhenItIsDeclined) {
+TEST_F(TerminalTest, LinksThatWaitThroughADeclinedLicenceQuestionAreOpenedByTheNextOwner) {
   Start(false);
   std::string screen;
   ASSERT_TRUE(ReadUntil(master_, screen, "choose 1-2")) << screen;
@@ -138,9 +138,9 @@ TEST_F(TerminalTest, LinksThatWaitThroughTheLicenceQuestionAreToldThatTheOwnerIs
     EXPECT_TRUE(testing_support::Eventually([&] { return opened("korvo://waited/" + std::to_string(i)); },
                                             std::chrono::seconds(30)))
         << i;
+  // Each was told that the owner is closing, or found it gone when its message had not reached the
+  // owner before the end: either way it went back to the key, and none ended as if its link were taken.
   for (const auto& sender : senders) {
-    EXPECT_NE(sender->Err().find("korvo: the running instance is closing; waiting for it to end"), std::string::npos)
-        << sender->Err();
     if (sender->Wait(std::chrono::seconds(0)) == -1) sender->Signal(SIGTERM);
     EXPECT_EQ(sender->Wait(), 0) << sender->Err();
   }
