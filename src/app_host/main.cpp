@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "app_host/ApplicationStart.h"
@@ -18,9 +19,10 @@ namespace {
 
 constexpr std::uint32_t kProductNameStringId = 102;
 constexpr pal::DWORD kRedirectWaitMs = 10'000;
-// A launch that meets a closing instance waits this long for it to end, looking every poll interval.
-constexpr auto kClosingInstanceWait = std::chrono::seconds(30);
-constexpr pal::DWORD kClosingInstancePollMs = 50;
+// A launch whose activation the owner did not take goes back to the key for this long, looking every poll
+// interval: a closing owner is given this time to end.
+constexpr auto kBackToTheKeyWait = std::chrono::seconds(30);
+constexpr pal::DWORD kOwnerPollMs = 50;
 // The redirect's outcome while it is still under way (E_PENDING).
 constexpr pal::HRESULT kRedirectPending = pal::MakeHr(0x8000000A);
 
@@ -63,22 +65,28 @@ void DisableComExceptionSwallowing() {
   options->Set(pal::COMGLB_EXCEPTION_HANDLING, pal::COMGLB_EXCEPTION_DONOT_HANDLE_ANY);
 }
 
-// The key's instance once the closing owner has ended: this process's own when it took the key, or the
-// next owner's. A closing owner that does not end in time ends this process instead, saying why: its
-// activation could be neither handed over nor started here.
-std::shared_ptr<pal::AppInstance> WaitForClosingInstance(const std::shared_ptr<pal::AppInstance>& closing) {
-  const std::uint32_t closingProcess = closing->ProcessId();
-  const auto deadline = pal::GetClock().SteadyNow() + kClosingInstanceWait;
-  pal::OutputDebugStringW(L"korvo: the running instance is closing; waiting for it to end\n");
+// The key's instance once an activation was not taken: this process's own when it took the key, else the
+// owner's to try again. A closing owner is asked again only once it has ended (another process owns the
+// key then); any other owner, which went or dropped the message, after one poll, since it may be gone by
+// then. Past the deadline the activation can be neither handed over nor started here: the process ends
+// saying why.
+std::shared_ptr<pal::AppInstance> BackToTheKey(std::uint32_t previousOwner, bool ownerClosing,
+                                               pal::SteadyTime deadline) {
+  if (ownerClosing) pal::OutputDebugStringW(L"korvo: the running instance is closing; waiting for it to end\n");
   pal::Win32Event never(false, false);
-  for (;;) {
+  for (bool looked = false;; looked = true) {
     auto instance = pal::AppInstance::FindOrRegisterForKey(AppCommon::kSingleInstanceKey);
-    if (instance->IsCurrent() || instance->ProcessId() != closingProcess) return instance;
-    if (pal::GetClock().SteadyNow() >= deadline)
+    if (instance->IsCurrent() || instance->ProcessId() != previousOwner || (looked && !ownerClosing)) return instance;
+    if (pal::GetClock().SteadyNow() >= deadline) {
+      if (ownerClosing)
+        pal::ExitProcessSayingWhy(1,
+                                  L"the running instance is closing and did not end within 30 seconds; start the "
+                                  L"program again once it has ended");
       pal::ExitProcessSayingWhy(1,
-                                L"the running instance is closing and did not end within 30 seconds; start the "
-                                L"program again once it has ended");
-    never.Wait(kClosingInstancePollMs);
+                                L"the running instance did not take the activation within 30 seconds and did not "
+                                L"end; start the program again");
+    }
+    never.Wait(kOwnerPollMs);
   }
 }
 
@@ -99,8 +107,8 @@ pal::fire_and_forget RedirectActivation(std::shared_ptr<pal::AppInstance> keyIns
     redirect.get();
   } catch (...) {
     result = pal::CaughtHr();
-    // A closing owner is waited for; any other failure loses the activation. Signalling now spares the
-    // entry the full wait.
+    // Either way the entry goes back to the key; a closing owner is the expected case and not logged.
+    // Signalling now spares the entry the full wait.
     if (result != pal::kInstanceClosing) pal::LogCaughtException();
   }
   redirectResult->store(result);
@@ -131,27 +139,25 @@ int wWinMain(pal::HINSTANCE, pal::HINSTANCE, wchar_t*, int) {
 
   auto keyInstance = pal::AppInstance::FindOrRegisterForKey(AppCommon::kSingleInstanceKey);
   auto arguments = keyInstance->GetActivatedEventArgs();
+  std::optional<pal::SteadyTime> deadline;  // from the first activation not taken
   while (!keyInstance->IsCurrent()) {
+    const std::uint32_t owner = keyInstance->ProcessId();
     auto redirectDone = std::make_shared<pal::Win32Event>(false, false);
     auto redirectResult = std::make_shared<std::atomic<pal::HRESULT>>(kRedirectPending);
     AppCommon::RedirectActivation(keyInstance, arguments, redirectDone, redirectResult);
     AppCommon::WaitForRedirect(redirectDone);
     const pal::HRESULT result = redirectResult->load();
-    if (result == pal::kInstanceClosing) {
-      // As a browser started during its own shutdown: the activation is this process's again, to hand
-      // to the next owner or to start with once the closing one has ended.
-      keyInstance = WaitForClosingInstance(keyInstance);
-      continue;
-    }
-    // An owner that ended before it answered took nothing: the key is free, and this process starts.
-    if (pal::FAILED(result) && result != kRedirectPending) {
-      if (auto retry = pal::AppInstance::FindOrRegisterForKey(AppCommon::kSingleInstanceKey); retry->IsCurrent()) {
-        keyInstance = std::move(retry);
-        continue;
-      }
-    }
-    // A redirect still under way on the thread pool ends with the process.
-    pal::ExitProcess(0);
+    // Taken, or an owner that never answered: the activation is its. A redirect still under way on the
+    // thread pool ends with the process.
+    if (pal::SUCCEEDED(result) || result == kRedirectPending) pal::ExitProcess(0);
+    // The one failure that no owner can change.
+    if (result == pal::E_INVALIDARG)
+      pal::ExitProcessSayingWhy(1, L"the activation is too large to hand to the running instance");
+    // Not taken (the owner is closing, went before it answered, or could not be reached): the activation
+    // is this process's again, to hand to whoever owns the key now or to start with, as a browser started
+    // during its own shutdown does.
+    if (!deadline) deadline = pal::GetClock().SteadyNow() + kBackToTheKeyWait;
+    keyInstance = BackToTheKey(owner, result == pal::kInstanceClosing, *deadline);
   }
 
   DisableComExceptionSwallowing();

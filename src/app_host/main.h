@@ -12,11 +12,13 @@
 #include "platform/instance/AppInstance.h"
 #include "platform/process/Module.h"
 
-// Returns 0 after the application has exited; every other end of the process is a direct ExitProcess
-// (1 for the refusals and when a closing instance does not end in time, 0 after a redirect). A running
-// instance that answers that it is closing is waited for, and this process then starts as the next
-// owner (or hands its activation to the one that came first). Errors of the platform calls it does not
-// handle escape.
+// Returns 0 after the application has exited; every other end of the process is a direct ExitProcess:
+// 1 for the refusals, 0 once the running instance has taken the activation or has not answered within
+// 10 seconds (the activation is then lost). An activation that the running instance did not take (it is
+// closing, it went before it answered, it could not be reached) goes back to the key: it is handed to
+// whoever owns the key then, or this process starts as the owner with it. When neither can be done
+// within 30 seconds, the process ends with 1 and one line that says why. Errors of the platform calls
+// it does not handle escape.
 int wWinMain(pal::HINSTANCE instance, pal::HINSTANCE previousInstance, wchar_t* commandLine, int showCommand);
 
 namespace AppCommon {

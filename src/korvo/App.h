@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,10 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   pal::fire_and_forget OnNewAppInstanceActivated(pal::ObjectPtr sender,
                                                  std::shared_ptr<pal::AppActivationArguments> args);
   pal::IAsyncAction NavigateToDeepLinkAsync(std::wstring link, bool fromLaunch);
+  // From the moment the main window's close is certain: later activations are answered that the
+  // program is closing, and the links of those already taken reach the main page before the window
+  // goes. UI thread.
+  void StopTakingActivations();
 
   std::wstring GetRuntimeClassName() const override { return L"Korvo.App"; }
 
@@ -146,6 +151,11 @@ class App final : public AppBase, public pal::IXamlMetadataProvider {
   // Set once the main window shows the main page: from then on a failure of the launch's last step
   // (the navigation to an outside link) leaves the program running.
   bool mainWindowShown = false;
+  // The links of later activations that were taken and wait for their turn on the UI thread. A close
+  // that comes first hands them to the main page itself: a sender told that its link was taken is
+  // never let down.
+  std::mutex linksOnTheirWayMutex;
+  std::vector<std::shared_ptr<const std::wstring>> linksOnTheirWay;  // guarded by linksOnTheirWayMutex
 };
 
 }  // namespace Korvo

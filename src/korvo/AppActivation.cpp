@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include <algorithm>
+
 #include "app_host/ActivationData.h"
 #include "app_host/CommandLineOptions.h"
 #include "app_host/OperationLog.h"
 #include "app_host/ToastActivation.h"
 #include "framework/ui/MainPage.h"
 #include "korvo/App.h"
+#include "platform/instance/AppInstance.h"
 #include "platform/ui/Window.h"
 #include "shared_utils/WindowHelpers.h"
 
@@ -80,6 +83,11 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
     }
   }
   if (link.empty()) co_return;
+  const auto onItsWay = std::make_shared<const std::wstring>(std::move(link));
+  {
+    std::lock_guard lock(linksOnTheirWayMutex);
+    linksOnTheirWay.push_back(onItsWay);
+  }
 
   // The rest belongs to the UI thread; another program's activation never ends this one.
   try {
@@ -90,14 +98,37 @@ pal::fire_and_forget App::OnNewAppInstanceActivated(pal::ObjectPtr, std::shared_
       // The queue took the work and then dropped it unrun: it is shutting down, like a refusal.
       if (e.code() != pal::HRESULT_FROM_WIN32(pal::ERROR_NO_TASK_QUEUE)) throw;
     }
-    if (!onUiThread) co_return;
+    // Gone from the list: the window's close has handed it over already.
+    bool mine = false;
+    {
+      std::lock_guard lock(linksOnTheirWayMutex);
+      if (const auto it = std::find(linksOnTheirWay.begin(), linksOnTheirWay.end(), onItsWay);
+          it != linksOnTheirWay.end()) {
+        linksOnTheirWay.erase(it);
+        mine = true;
+      }
+    }
+    if (!onUiThread || !mine) co_return;
     const auto window = mainWindow ? pal::As<pal::Window>(mainWindow) : nullptr;
     if (!SharedUtils::ForceWindowToForeground(window))
       AppCommon::LogError(L"Failed to force window to foreground for deeplink");
-    NavigateToDeepLinkAsync(link, false);
+    NavigateToDeepLinkAsync(*onItsWay, false);
   } catch (...) {
     AppCommon::LogOperationException(L"OnNewAppInstanceActivated");
   }
+}
+
+void App::StopTakingActivations() {
+  pal::AppInstance::GetCurrent()->Activated(activatedToken);
+  // The removal has waited for the handler calls of activations already taken: every link that they
+  // yielded is in the list now, and none is added later.
+  std::vector<std::shared_ptr<const std::wstring>> links;
+  {
+    std::lock_guard lock(linksOnTheirWayMutex);
+    links.swap(linksOnTheirWay);
+  }
+  // Not brought forward: the window is on its way out. As for any later link, the outcome goes unseen.
+  for (const auto& link : links) NavigateToDeepLinkAsync(*link, false);
 }
 
 pal::IAsyncAction App::NavigateToDeepLinkAsync(std::wstring link, bool fromLaunch) {

@@ -148,7 +148,11 @@ void App::OnMainWindowActivated(const std::shared_ptr<Vexa::Services::IHostConte
 }
 
 void App::OnMainWindowClosing(const pal::ObjectPtr&, const std::shared_ptr<VxControls::WindowClosingEventArgs>& args) {
-  if (!shutdownCoordinator->IsQuitBlocked()) return;
+  if (!shutdownCoordinator->IsQuitBlocked()) {
+    // Nothing else cancels a close: the window goes, and no later link may be taken for it.
+    StopTakingActivations();
+    return;
+  }
   args->Cancel(true);
   shutdownCoordinator->RequestQuit();
 }

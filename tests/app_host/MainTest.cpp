@@ -385,6 +385,41 @@ TEST_F(ProgramEntryTest, AnOwnerThatEndsWithoutAnsweringLeavesTheKeyToTheLaunch)
   });
 }
 
+TEST_F(ProgramEntryTest, AnOwnerThatGoesBeforeItAnswersLeavesTheActivationToWhoeverOwnsTheKeyThen) {
+  // A process of its own: the package identity and the key are computed once per process.
+  testing_support::InFreshProcess([&] {
+    // The first owner reads the message, and another takes the key before the first's connection closes.
+    auto ownership = KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey);
+    ASSERT_TRUE(ownership);
+    const int listening = ListenAtTheKey();
+    ASSERT_FALSE(HasFailure());
+    std::promise<std::string> received;
+    std::unique_ptr<ActivationListener> next;
+    std::thread owner([&] {
+      const int connection = ::accept(listening, nullptr, nullptr);
+      std::uint8_t header[4];
+      [[maybe_unused]] auto n = ::recv(connection, header, sizeof(header), MSG_WAITALL);
+      ownership.reset();
+      ::close(listening);
+      next = std::make_unique<ActivationListener>(
+          KeyOwnership::TryAcquire(Folder(), kSingleInstanceKey), kSingleInstanceKey,
+          [&](std::shared_ptr<AppActivationArguments> args, const ActivationListener::Answer& answer) {
+            if (answer(S_OK)) received.set_value(DescribeActivation(*args));
+          },
+          ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
+      ::close(connection);
+    });
+    bool started = false;
+    SetStart([&](auto) { started = true; });
+    EXPECT_EQ(RunEntry(), 0u);
+    owner.join();
+    auto description = received.get_future();
+    ASSERT_EQ(description.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(description.get(), DescribeActivation(*CurrentProcessActivation()));
+    EXPECT_FALSE(started);
+  });
+}
+
 TEST_F(ProgramEntryTest, AClosingOwnerThatDoesNotEndEndsTheLaunchWithOneAndWhy) {
   // A process of its own: the package identity and the key are computed once per process.
   testing_support::InFreshProcess([&] {

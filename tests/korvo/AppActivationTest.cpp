@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
+using app_launch_test::AppLaunchTest;
 using Korvo::App;
 using testing_support::CallsStartingWith;
 using testing_support::LoggedInfo;
@@ -243,3 +244,23 @@ INSTANTIATE_TEST_SUITE_P(Roads, ToastOrderTest, testing::Bool(),
                          [](const auto& road) { return road.param ? "LaterActivation" : "Launch"; });
 
 }  // namespace app_activation_test
+TEST_F(AppLaunchTest, ALinkTakenBeforeTheCloseReachesTheMainPageBeforeTheWindowGoes) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  Vexa::StandIn::ClearCalls();
+  // Within one work item: the activation, on a thread of its own, queues the rest of its handler behind
+  // this item, and the window then closes before the queue reaches it.
+  ui_.Run([&] {
+    std::thread([&] {
+      app_->OnNewAppInstanceActivated(nullptr,
+                                      pal::MakeProtocolActivation(std::make_shared<pal::Uri>(L"korvo://title/7")));
+    }).join();
+    window_->Close();
+  });
+  ui_.Run([] {});  // the queued rest of the handler has had its turn
+  EXPECT_EQ(CallsStartingWith(L"MainPage.NavigateToLinkAsync"),
+            std::vector<std::wstring>{L"MainPage.NavigateToLinkAsync(\"korvo://title/7\", false)"});
+  EXPECT_LT(testing_support::IndexStartingWith(L"MainPage.NavigateToLinkAsync"),
+            testing_support::IndexStartingWith(L"Korvo.Controls.Module.Shutdown()"));
+  // Its turn found the link handed over: no second hand-over, and no window to miss.
+  EXPECT_EQ(CallsStartingWith(L"LoggingService.Log(0, 2"), std::vector<std::wstring>{});
+}

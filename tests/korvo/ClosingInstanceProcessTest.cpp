@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -41,25 +42,42 @@ TEST_F(KorvoProcessTest, ALaunchDuringShutdownStartsAsTheNextOwnerWithItsActivat
   EXPECT_EQ(later->Wait(), 0) << later->Err();
 }
 
-TEST_F(KorvoProcessTest, ALaunchEndsWithOneAndSaysWhyWhenTheClosingOwnerDoesNotEnd) {
-  // An owner that answers every activation that it is closing, and never ends.
+TEST_F(KorvoProcessTest, ALaunchEndsWithOneAndSaysWhyWhenTheOwnerNeitherTakesItsActivationNorEnds) {
   std::filesystem::create_directories(Folder());
   ::chmod(Folder().parent_path().c_str(), 0700);
   ::chmod(Folder().c_str(), 0700);
-  pal::ActivationListener closingOwner(
-      pal::KeyOwnership::TryAcquire(Folder(), kKey), kKey,
-      [](std::shared_ptr<pal::AppActivationArguments>, const pal::ActivationListener::Answer& answer) {
-        answer(pal::kInstanceClosing);
-      },
-      pal::ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
-  // The launch's clock runs 100 times fast: its 30 seconds of waiting take 300 ms.
-  auto later = Activate({"--protocol", "korvo://never/taken"},
-                        {{"KORVO_MACHINE", Profile("fast", R"({"clock": {"rate": 100}})")}});
-  EXPECT_EQ(later->Wait(), 1);
-  EXPECT_EQ(later->Err(),
-            "korvo: the running instance is closing and did not end within 30 seconds; start the program again "
-            "once it has ended\n");
-  EXPECT_EQ(later->Out(), "");
+  const struct {
+    bool closing;  // else the owner drops every message unanswered, as one that is going away does
+    std::string line;
+  } owners[] = {
+      {true,
+       "korvo: the running instance is closing and did not end within 30 seconds; start the program again once it "
+       "has ended\n"},
+      {false,
+       "korvo: the running instance did not take the activation within 30 seconds and did not end; start the "
+       "program again\n"},
+  };
+  for (const auto& o : owners) {
+    std::atomic<int> asked{0};
+    pal::ActivationListener owner(
+        pal::KeyOwnership::TryAcquire(Folder(), kKey), kKey,
+        [&](std::shared_ptr<pal::AppActivationArguments>, const pal::ActivationListener::Answer& answer) {
+          ++asked;
+          if (o.closing) answer(pal::kInstanceClosing);
+        },
+        pal::ActivationListener::Options{::geteuid(), std::chrono::milliseconds(5000), false});
+    // The launch's clock runs 20 times fast: its 30 seconds take 1.5 s, and each redirect still has half a
+    // second to be answered.
+    auto later = Activate({"--protocol", "korvo://never/taken"},
+                          {{"KORVO_MACHINE", Profile("fast", R"({"clock": {"rate": 20}})")}});
+    EXPECT_EQ(later->Wait(), 1) << o.line;
+    EXPECT_EQ(later->Err(), o.line);
+    EXPECT_EQ(later->Out(), "");
+    // An owner that went away is asked again, not given up on at the first drop.
+    if (!o.closing) {
+      EXPECT_GT(asked.load(), 1);
+    }
+  }
 }
 
 TEST_F(KorvoProcessTest, OfTwoLaunchesDuringShutdownOneStartsAndTheOtherHandsItsLinkToIt) {

@@ -8,11 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/ChildProcess.h"
 #include "support/KorvoProcessFixture.h"
+#include "support/ProgramRun.h"
+#include "support/TestSupport.h"
 
 namespace terminal_process_test {
 
@@ -104,6 +108,42 @@ TEST_F(TerminalTest, CtrlCWhileTheLicenceQuestionWaitsClosesItAndEnds) {
   testing_support::Drain(master_, screen);
   EXPECT_LT(screen.find("close requested (Ctrl-C), no window is shown: exiting"),
             screen.find("closed without an answer"));
+}
+
+TEST_F(TerminalTest, LinksThatWaitThroughADeclinedLicenceQuestionAreOpenedByTheNextOwner) {
+  Start(false);
+  std::string screen;
+  ASSERT_TRUE(ReadUntil(master_, screen, "choose 1-2")) << screen;
+  if (!WaitsOnASocket(pid_).has_value()) GTEST_SKIP() << "the kernel does not tell where a thread waits";
+  std::vector<std::unique_ptr<testing_support::ProgramRun>> senders;
+  for (int i = 0; i < 3; ++i)
+    senders.push_back(Activate({"--protocol", "korvo://waited/" + std::to_string(i)}, {{"KORVO_DIAGNOSTICS", "1"}}));
+  ASSERT_TRUE(testing_support::Eventually(
+      [&] {
+        for (const auto& sender : senders)
+          if (!WaitsOnASocket(sender->Pid()).value_or(false)) return false;
+        return true;
+      },
+      std::chrono::seconds(8)));
+  Type("2\n");  // Decline
+  EXPECT_EQ(WaitChild(pid_), 0);
+  pid_ = -1;
+  // One of them starts as the owner with its link, the others hand theirs to it.
+  const auto opened = [&](const std::string& link) {
+    for (const auto& sender : senders)
+      if (sender->Err().find("main page navigates to \"" + link + "\"") != std::string::npos) return true;
+    return false;
+  };
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(testing_support::Eventually([&] { return opened("korvo://waited/" + std::to_string(i)); },
+                                            std::chrono::seconds(30)))
+        << i;
+  // Each was told that the owner is closing, or found it gone when its message had not reached the
+  // owner before the end: either way it went back to the key, and none ended as if its link were taken.
+  for (const auto& sender : senders) {
+    if (sender->Wait(std::chrono::seconds(0)) == -1) sender->Signal(SIGTERM);
+    EXPECT_EQ(sender->Wait(), 0) << sender->Err();
+  }
 }
 
 TEST_F(TerminalTest, AQuestionReadFromTheTerminalIsShownThereWhenStandardErrorGoesElsewhere) {

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <nlohmann/json.hpp>
 
@@ -76,6 +79,20 @@ class KorvoProcessTest : public ::testing::Test {
     auto owner = Korvo({}, std::move(env));
     EXPECT_TRUE(owner->WaitForErr(kOwnerLine)) << owner->Out() << owner->Err();
     return owner;
+  }
+
+  // Whether a thread of the process waits in a read on a Unix socket, as a launch whose message is with the
+  // owner waits for the answer. Null when the kernel does not tell where a thread waits.
+  static std::optional<bool> WaitsOnASocket(pid_t pid) {
+    std::error_code ec;
+    bool told = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      std::string where;
+      std::ifstream(task.path() / "wchan") >> where;
+      if (where == "unix_stream_read_generic") return true;
+      told = told || (!where.empty() && where != "0");
+    }
+    return told ? std::optional<bool>(false) : std::nullopt;
   }
 
   static std::string ReceivedLine(const pal::AppActivationArguments& args) {

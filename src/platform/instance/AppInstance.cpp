@@ -85,11 +85,14 @@ EventToken AppInstance::Activated(ActivatedHandler handler) {
 
 void AppInstance::Activated(EventToken token) {
   std::shared_ptr<ActivatedHandler> removed;  // destroyed outside the lock: it may hold anything
-  std::lock_guard lock(intakeMutex_);
+  std::unique_lock lock(intakeMutex_);
   if (auto it = handlers_.find(token.value); it != handlers_.end()) {
     removed = std::move(it->second);
     handlers_.erase(it);
   }
+  // The sender of an activation being handed to the handlers was told that it is taken: the remover
+  // must find what those calls handed on, so it waits for them (a handler that removes itself cannot).
+  if (callingHandlers_ != std::this_thread::get_id()) intakeChanged_.wait(lock, [&] { return !callingHandlers_; });
 }
 
 void AppInstance::Deliver(std::shared_ptr<AppActivationArguments> args, const std::function<bool(HRESULT)>& answer) {
@@ -97,8 +100,7 @@ void AppInstance::Deliver(std::shared_ptr<AppActivationArguments> args, const st
   {
     std::unique_lock lock(intakeMutex_);
     intakeChanged_.wait(lock, [&] { return hadHandler_ || stopDelivering_; });
-    if (stopDelivering_) return;  // unanswered: not taken
-    if (handlers_.empty()) {
+    if (stopDelivering_ || handlers_.empty()) {
       answer(kInstanceClosing);
       return;
     }
@@ -106,6 +108,7 @@ void AppInstance::Deliver(std::shared_ptr<AppActivationArguments> args, const st
     // outside the lock.
     if (!answer(S_OK)) return;
     for (const auto& [token, handler] : handlers_) handlers.push_back(handler);
+    callingHandlers_ = std::this_thread::get_id();
   }
   const ObjectPtr sender = shared_from_this();
   for (const auto& handler : handlers) {
@@ -116,6 +119,11 @@ void AppInstance::Deliver(std::shared_ptr<AppActivationArguments> args, const st
       OutputDebugStringW(L"AppInstance: an Activated handler failed: " + CaughtMessage());
     }
   }
+  {
+    std::lock_guard lock(intakeMutex_);
+    callingHandlers_.reset();
+  }
+  intakeChanged_.notify_all();
 }
 
 void AppInstance::StopDelivering() {
@@ -125,6 +133,8 @@ void AppInstance::StopDelivering() {
   }
   intakeChanged_.notify_all();
 }
+
+void EndActivationIntake() { AppInstance::GetCurrent()->StopDelivering(); }
 
 std::wstring AppInstance::Key() const {
   std::lock_guard lock(mutex_);

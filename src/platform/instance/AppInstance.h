@@ -6,7 +6,8 @@
 //
 // A redirect completes only when the owner raises Activated for it. Until the owner's first handler is
 // added, a redirected activation waits there (its sender keeps waiting); once the owner has no handler
-// left, it answers kInstanceClosing instead, and the sender may take the key when it becomes free.
+// left, or its application is ending (EndActivationIntake), it answers kInstanceClosing instead, those
+// still waiting included, and the sender may take the key when it becomes free.
 #pragma once
 
 #include <condition_variable>
@@ -16,8 +17,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/async/Async.h"
 #include "platform/async/Events.h"
@@ -53,6 +56,9 @@ class AppInstance final : public IInspectable, public std::enable_shared_from_th
   IAsyncAction RedirectActivationToAsync(std::shared_ptr<AppActivationArguments> args) const;
 
   EventToken Activated(ActivatedHandler handler);
+  // Once it returns, no activation goes to the handler any more, and a call of it for an activation
+  // that was answered S_OK before has returned (except on the delivery thread itself, in a handler):
+  // whatever that call handed on, the remover finds.
   void Activated(EventToken token);
 
   std::wstring GetRuntimeClassName() const override { return L"Microsoft.Windows.AppLifecycle.AppInstance"; }
@@ -69,6 +75,7 @@ class AppInstance final : public IInspectable, public std::enable_shared_from_th
   // answers, and raises Activated only for an activation whose sender took the S_OK.
   void Deliver(std::shared_ptr<AppActivationArguments> args, const std::function<bool(HRESULT)>& answer);
   void StopDelivering();
+  friend void EndActivationIntake();
 
   const bool isCurrent_;
   mutable std::mutex mutex_;
@@ -83,12 +90,18 @@ class AppInstance final : public IInspectable, public std::enable_shared_from_th
   std::int64_t lastToken_ = 0;                                          // guarded by intakeMutex_
   bool hadHandler_ = false;                                             // guarded by intakeMutex_
   bool stopDelivering_ = false;                                         // guarded by intakeMutex_
+  // The delivery thread while it calls handlers for an activation answered S_OK; a removal waits for it.
+  std::optional<std::thread::id> callingHandlers_;  // guarded by intakeMutex_
 };
 
 // This process's activation: the one that the KORVO_ACTIVATION variable describes (see
 // ParseActivationDescription), else a Launch whose Arguments are GetCommandLineW(). Computed once;
 // a malformed variable throws HResultError(E_INVALIDARG) naming it.
 std::shared_ptr<AppActivationArguments> CurrentProcessActivation();
+
+// The platform's side of the application's end: this process takes no activation any more, and every
+// one, those waiting for a first handler included, is answered kInstanceClosing. Any thread.
+void EndActivationIntake();
 
 // For tests: stops receiving, gives up the key this process owns and forgets the current instance.
 void ResetAppInstanceForTesting();

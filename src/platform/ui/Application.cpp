@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/instance/AppInstance.h"
 #include "platform/process/ProcessSignals.h"
 #include "platform/runtime/ActivationFactory.h"
 #include "platform/runtime/ErrorInfo.h"
@@ -168,6 +169,8 @@ void Application::OnLaunched(const std::shared_ptr<LaunchActivatedEventArgs>&) {
 void Application::Exit() {
   auto queue = ApplicationDispatcherQueue();
   if (!queue) return;
+  // Nothing will act on an activation from now on: its sender is told so, and looks for the next owner.
+  EndActivationIntake();
   Terminal::Current()->PrintLine(L"application: exiting");
   queue->EnqueueEventLoopExit();
 }
@@ -213,6 +216,7 @@ void Application::Start(InitializationCallback callback) {
   // The application object stays held: it lives until the process ends.
   struct Cleanup {
     ~Cleanup() {
+      EndActivationIntake();
       std::shared_ptr<DispatcherQueue> uiQueue;
       std::lock_guard lock(g_mutex);
       uiQueue = std::move(g_uiQueue);

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -381,15 +382,63 @@ TEST_F(InstanceChannelTest, TheOwnerTakesActivationsOnlyWhileAHandlerListensAndS
   current.reset();
   ResetAppInstanceForTesting();
 
-  // An owner that goes before its first handler leaves its waiting sender unanswered, not stuck.
+  // An application that ends before its first handler answers its waiting sender, and every later one,
+  // that it is closing: nobody is left to think that the owner merely went away.
   AppInstance::FindOrRegisterForKey(L"Key-E");
   auto stranded = std::async(std::launch::async, [&] { send(L"Key-E", L"korvo://stranded"); });
   EXPECT_EQ(stranded.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  ResetAppInstanceForTesting();
+  EndActivationIntake();
   try {
     stranded.get();
     ADD_FAILURE() << "the redirect completed";
   } catch (const HResultError& e) {
-    EXPECT_EQ(e.code(), RPC_E_DISCONNECTED);
+    EXPECT_EQ(e.code(), kInstanceClosing);
   }
+  AppInstance::GetCurrent()->Activated([](ObjectPtr, std::shared_ptr<AppActivationArguments>) {
+    ADD_FAILURE() << "an ended application was handed an activation";
+  });
+  try {
+    send(L"Key-E", L"korvo://after/the/end");
+    ADD_FAILURE() << "the redirect completed";
+  } catch (const HResultError& e) {
+    EXPECT_EQ(e.code(), kInstanceClosing);
+  }
+  ResetAppInstanceForTesting();
+}
+
+TEST_F(InstanceChannelTest, ARemovalReturnsOnlyOnceTheHandlerCallOfAnActivationAlreadyTakenHasReturned) {
+  const auto folder = root_.RuntimeFolder() / "korvo-instances" / DataRootTag(DataRoot());
+  auto current = AppInstance::FindOrRegisterForKey(L"Key-F");
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<bool> handedOn{false};
+  const auto token = current->Activated([&](ObjectPtr, std::shared_ptr<AppActivationArguments>) {
+    entered.set_value();
+    released.wait();
+    handedOn = true;
+  });
+  // The sender has its S_OK before the handler runs.
+  SendActivationToKeyOwner(folder, L"Key-F", *MakeProtocolActivation(std::make_shared<Uri>(L"korvo://taken")));
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto removal = std::async(std::launch::async, [&] {
+    current->Activated(token);
+    return handedOn.load();
+  });
+  EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  release.set_value();
+  ASSERT_EQ(removal.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(removal.get());
+
+  // A handler that removes itself is not waited for: that would be waiting for itself.
+  std::promise<void> removedItself;
+  auto self = std::make_shared<EventToken>();
+  *self = current->Activated([&, self](ObjectPtr, std::shared_ptr<AppActivationArguments>) {
+    current->Activated(*self);
+    removedItself.set_value();
+  });
+  SendActivationToKeyOwner(folder, L"Key-F", *MakeProtocolActivation(std::make_shared<Uri>(L"korvo://self")));
+  EXPECT_EQ(removedItself.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  current.reset();
+  ResetAppInstanceForTesting();
 }
