@@ -79,10 +79,12 @@ TEST_F(SignalsTest, ACloseDuringTheStartEndsItWhereItStandsOrGoesThroughTheWindo
   const std::string shownLine = "window 1 \"Korvo\": shown";
   for (const int signal : {SIGTERM, SIGINT}) {
     const std::string closeLine = signal == SIGTERM ? "close requested (SIGTERM)" : "close requested (Ctrl-C)";
-    for (int lines = 1; lines <= 10; ++lines) {  // a first run prints 10 lines up to its main page
+    // After no line at all, the signal waits blocked across exec for the program's first moment; a first
+    // run prints 10 lines up to its main page.
+    for (int lines = 0; lines <= 10; ++lines) {
       SCOPED_TRACE(closeLine + " after line " + std::to_string(lines));
       std::filesystem::remove_all(root_ / "data");
-      const pid_t owner = Spawn();
+      const pid_t owner = lines == 0 ? Spawn({signal}) : Spawn();
       std::string out;
       std::size_t from = 0;
       for (int line = 0; line < lines && ReadUntil(outRead_, out, "\n", from); ++line) from = out.find('\n', from) + 1;
@@ -94,7 +96,7 @@ TEST_F(SignalsTest, ACloseDuringTheStartEndsItWhereItStandsOrGoesThroughTheWindo
       ASSERT_NE(close, std::string::npos) << out;
       const auto settings = testing_support::StoredSettings(root_ / "data");
       const auto licence = out.find("dialog \"License Agreement\"");
-      if (out.find("no window is shown: exiting", close) == close + closeLine.size()) {
+      if (out.find(closeLine + ", no window is shown: exiting") == close) {
         EXPECT_EQ(out.find(shownLine), std::string::npos) << out;
         EXPECT_EQ(out.find("dialog ", close), std::string::npos) << out;
         EXPECT_EQ(settings.contains("AgreedToEULA"), licence < close) << out;
