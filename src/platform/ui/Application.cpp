@@ -218,7 +218,9 @@ void RequestMainWindowClose(std::wstring_view source) {
     window->UserRequestClose();
     return;
   }
-  g_ending = true;  // before the questions close: the code that takes their answers sees it
+  // Before the questions close, so that the code that takes their answers sees it; only an application
+  // that runs is ending.
+  if (ApplicationDispatcherQueue()) g_ending = true;
   terminal->PrintLine(L"close requested (" + std::wstring(source) + L"), no window is shown: exiting");
   const auto exit = [] {
     if (auto app = Application::Current())
