@@ -23,6 +23,7 @@
 #include "korvo/MainWindow.h"
 #include "korvo/VideoPlaybackClient.h"
 #include "platform/instance/AppInstance.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/UIElement.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/CommonControls.h"
@@ -51,19 +52,21 @@ void InitCommonControlsAndGdiplus() {
   pal::GdiplusStartup(&session->token, &session->input, &session->output);
 }
 
-// The launch's start-up gates, in order; false ends the launch.
+// The launch's start-up gates, in order; false ends the launch. A close that the person asked for while
+// the checks run (there is no window yet to take it) ends them as a check that fails: nothing more is
+// asked.
 pal::IAsyncOperation<bool> PassStartupChecksAsync() {
   // Each answer is bound before it is tested: g++ 12 miscompiles a co_await inside an if condition.
   const bool webView2 = co_await AppCommon::CheckWebView2RuntimeAsync();
-  if (!webView2) co_return false;
+  if (!webView2 || pal::Application::IsEnding()) co_return false;
   const bool mediaFeaturePack = co_await AppCommon::CheckMediaFeaturePackAsync();
-  if (!mediaFeaturePack) co_return false;
+  if (!mediaFeaturePack || pal::Application::IsEnding()) co_return false;
   const bool grellow = co_await AppCommon::CheckGrellowCompatibilityAsync();
-  if (!grellow) co_return false;
+  if (!grellow || pal::Application::IsEnding()) co_return false;
   const bool licence = co_await AppCommon::EnsureLicenseAgreementAcceptedAsync();
-  if (!licence) co_return false;
+  if (!licence || pal::Application::IsEnding()) co_return false;
   co_await AppCommon::ShowOsVersionWarningAsync();
-  co_return true;
+  co_return !pal::Application::IsEnding();
 }
 
 }  // namespace
@@ -164,6 +167,11 @@ pal::fire_and_forget App::LaunchAsync() {
     }
   }
 
+  // A close asked for while the activation was handled: the launch ends before its window.
+  if (pal::Application::IsEnding()) {
+    Exit();
+    co_return;
+  }
   try {
     co_await ShowMainWindow(link);
   } catch (...) {

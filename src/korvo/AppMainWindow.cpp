@@ -16,6 +16,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FailureLog.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/UIElement.h"
 #include "platform/ui/Window.h"
 
@@ -50,6 +51,8 @@ pal::IAsyncAction App::ShowMainWindow(std::wstring link) {
   const auto performanceEvent =
       Vexa::Services::CustomPerformanceEvent::Create(L"ShowMainWindow", hostContext->GetPerformanceContext());
   const auto viewModel = co_await Vexa::Services::CommonModels::MainPageViewModel::CreateAsync(serviceProvider);
+  // A close asked for while the main page was made: there is no window to take it, and none is shown.
+  if (pal::Application::IsEnding()) co_return;
   if (!viewModel) {
     co_await AppCommon::ShowApplicationLoadErrorAsync();
     pal::TerminateProcess(pal::GetCurrentProcess(), 0);

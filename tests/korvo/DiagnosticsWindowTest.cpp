@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "platform/runtime/PropertyValue.h"
 #include "platform/ui/CoreApplication.h"
 #include "platform/ui/Window.h"
+#include "support/FrameworkMocks.h"
 #include "support/TestSupport.h"
 
 using namespace pal;
@@ -110,4 +112,50 @@ TEST_F(Diagnostics, CloseWithoutAWindowDoesNothingOnAnyThreadButAWindowIsClosedO
   EXPECT_EQ(DiagnosticsWindows(), windows);
   ui_.Run([] { DiagnosticsWindow::Close(); });
   EXPECT_TRUE(windows[0]->IsClosed());
+}
+
+TEST_F(Diagnostics, AWindowClosedFromItsTitleBarStaysRecordedUntilClose) {
+  ui_.Run([] { DiagnosticsWindow::Show(nullptr); });
+  const auto windows = DiagnosticsWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  ui_.Run([&] { windows[0]->UserRequestClose(); });
+  ASSERT_TRUE(windows[0]->IsClosed());
+  // A later Show activates the closed window, as the platform answers that, and makes no new one.
+  HRESULT shown = S_OK;
+  ui_.Run([&] { shown = HrOf([] { DiagnosticsWindow::Show(nullptr); }); });
+  EXPECT_EQ(shown, RO_E_CLOSED);
+  EXPECT_TRUE(DiagnosticsWindows().empty());
+  ui_.Run([] {
+    DiagnosticsWindow::Close();  // forgets it
+    DiagnosticsWindow::Show(nullptr);
+  });
+  EXPECT_EQ(DiagnosticsWindows().size(), 1u);
+}
+
+TEST_F(Diagnostics, AWindowWhoseContentFailsStaysRecordedAndLaterShowsOnlyActivateIt) {
+  // A controls library whose display cannot be made.
+  auto type = std::make_shared<testing::NiceMock<mocks::MockXamlType>>();
+  EXPECT_CALL(*type, ActivateInstance()).WillOnce([]() -> ObjectPtr { throw HResultError(E_FAIL, L"no display"); });
+  auto provider = std::make_shared<testing::NiceMock<mocks::MockXamlMetadataProvider>>();
+  ON_CALL(*provider, GetXamlType(testing::An<std::wstring_view>()))
+      .WillByDefault([type](std::wstring_view name) -> std::shared_ptr<IXamlType> {
+        return name == L"Korvo.Controls.DiagnosticsDisplay" ? type : nullptr;
+      });
+  auto library = std::make_shared<testing::NiceMock<mocks::MockControlsLibrary>>();
+  ON_CALL(*library, ViewsXamlMetadataProvider()).WillByDefault(testing::Return(provider));
+  Korvo::Controls::ScopedControlsLibrary scope{library};
+  auto app = std::make_shared<Korvo::App>(MakeLaunchActivation(L"korvo"));
+
+  HRESULT first = S_OK, second = S_OK;
+  ui_.Run([&] { first = HrOf([] { DiagnosticsWindow::Show(nullptr); }); });
+  EXPECT_EQ(first, E_FAIL);
+  const auto windows = DiagnosticsWindows();  // recorded before its content was made
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->Bounds(), (Rect{0, 0, 800, 900}));
+  EXPECT_FALSE(windows[0]->IsActive());
+  ui_.Run([&] { second = HrOf([] { DiagnosticsWindow::Show(nullptr); }); });
+  EXPECT_EQ(second, S_OK);
+  EXPECT_EQ(DiagnosticsWindows(), windows);
+  EXPECT_TRUE(windows[0]->IsActive());
+  EXPECT_EQ(windows[0]->Content(), nullptr);
 }

@@ -1,5 +1,6 @@
 // The real korvo owner and the signals and terminals around it: a reader of its output that has gone,
-// SIGHUP, a signal before the program is ready, and a start in the background of a terminal.
+// SIGHUP, a signal before the program is ready or while it starts, and a start in the background of a
+// terminal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,45 @@ TEST_F(SignalsTest, ASignalBeforeTheProgramIsReadyIsACloseRequest) {
   EXPECT_EQ(WaitChild(owner), 0);
   std::string out;
   EXPECT_TRUE(ReadUntil(outRead_, out, "close requested (SIGTERM)")) << out;
+}
+
+TEST_F(SignalsTest, ACloseDuringTheStartEndsItWhereItStandsOrGoesThroughTheWindow) {
+  // The signal comes after each line of a first run's start in turn. Before the main window is shown,
+  // the close ends the start: no question, no window and no licence stored after the close line. Once it
+  // is shown, the close goes through the window: closed, the geometry saved, then the exit.
+  const std::string shownLine = "window 1 \"Korvo\": shown";
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const std::string closeLine = signal == SIGTERM ? "close requested (SIGTERM)" : "close requested (Ctrl-C)";
+    // After no line at all, the signal waits blocked across exec for the program's first moment; a first
+    // run prints 10 lines up to its main page.
+    for (int lines = 0; lines <= 10; ++lines) {
+      SCOPED_TRACE(closeLine + " after line " + std::to_string(lines));
+      std::filesystem::remove_all(root_ / "data");
+      const pid_t owner = lines == 0 ? Spawn({signal}) : Spawn();
+      std::string out;
+      std::size_t from = 0;
+      for (int line = 0; line < lines && ReadUntil(outRead_, out, "\n", from); ++line) from = out.find('\n', from) + 1;
+      ASSERT_EQ(::kill(owner, signal), 0);
+      EXPECT_EQ(WaitChild(owner), 0);
+      testing_support::Drain(outRead_, out);
+      ::close(std::exchange(outRead_, -1));
+      const auto close = out.find(closeLine);
+      ASSERT_NE(close, std::string::npos) << out;
+      const auto settings = testing_support::StoredSettings(root_ / "data");
+      const auto licence = out.find("dialog \"License Agreement\"");
+      if (out.find(closeLine + ", no window is shown: exiting") == close) {
+        EXPECT_EQ(out.find(shownLine), std::string::npos) << out;
+        EXPECT_EQ(out.find("dialog ", close), std::string::npos) << out;
+        EXPECT_EQ(settings.contains("AgreedToEULA"), licence < close) << out;
+        EXPECT_FALSE(settings.contains("InitialWindowWidth")) << out;
+      } else {
+        EXPECT_LT(out.find(shownLine), close) << out;
+        EXPECT_NE(out.find("window 1 \"Korvo\": closed", close), std::string::npos) << out;
+        EXPECT_TRUE(settings.contains("InitialWindowWidth")) << out;
+      }
+      EXPECT_NE(out.find("application: exiting", close), std::string::npos) << out;
+    }
+  }
 }
 
 TEST_F(SignalsTest, SighupClosesLikeSigterm) {

@@ -1,6 +1,7 @@
 // The real korvo on a pseudo-terminal, as a person at a terminal runs it: what it says it waits for, a
-// question that is shown on the terminal when standard error goes elsewhere, Ctrl-C against the quit
-// guard's question, and a hang-up while the licence question waits.
+// question that is shown on the terminal when standard error goes elsewhere, Ctrl-C and Ctrl-D against
+// the quit guard's question, a hang-up while the licence question waits, and what an unknown word is
+// told.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -82,18 +83,89 @@ using terminal_process_test::TerminalTest;
 using testing_support::ReadUntil;
 using testing_support::WaitChild;
 
-TEST_F(TerminalTest, AHangUpWhileTheLicenceQuestionWaitsIsANormalEnd) {
+TEST_F(TerminalTest, AHangUpWhileTheLicenceQuestionWaitsClosesItUnansweredAndEnds) {
   // The answer that the closed input gives and the exit that the hang-up asks for once raced: in about
   // one run of ten the answer came behind the exit and the launch failed fast (0x800701AB, exit 171).
+  // A policy that would accept the licence answers nobody who was asked on the terminal.
   for (int run = 0; run < 40; ++run) {
-    Start(false);
-    std::string screen;
+    SCOPED_TRACE("run " + std::to_string(run));
+    Start(true, {{"KORVO_DIALOG_ANSWER", run % 2 == 0 ? "primary" : ""}});
+    std::string screen, log;
     ASSERT_TRUE(ReadUntil(master_, screen, "choose 1-2")) << screen;
     ::close(std::exchange(master_, -1));  // the terminal hangs up
-    ASSERT_EQ(WaitChild(pid_), 0) << "run " << run;
+    ASSERT_EQ(WaitChild(pid_), 0);
     pid_ = -1;
+    testing_support::Drain(errRead_, log);
+    ::close(std::exchange(errRead_, -1));
+    EXPECT_NE(log.find("\"License Agreement\" closed without an answer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("answered by policy"), std::string::npos) << log;
+    EXPECT_EQ(log.find("window 1 \"Korvo\": shown"), std::string::npos) << log;
+    EXPECT_FALSE(testing_support::StoredSettings(root_ / "data").contains("AgreedToEULA")) << log;
     std::filesystem::remove_all(root_ / "data");
   }
+}
+
+TEST_F(TerminalTest, CtrlDAtTheWordPromptIsACloseRequestAndLaterQuestionsAreAskedOnTheTerminal) {
+  {
+    auto first = StartOwner();  // accepts the licence by the policy
+    first->Signal(SIGTERM);
+    ASSERT_EQ(first->Wait(), 0);
+  }
+  // Every close is declined by the policy here: had the terminal been taken for gone, only SIGKILL
+  // would end the program.
+  const std::string profile = Profile("m", R"({"framework": {"downloadsRunning": true},
+      "ui": {"dialogAnswers": {"Downloads are in progress": "Don't quit"}}})");
+  Start(false, {{"KORVO_MACHINE", profile}});
+  std::string screen;
+  ASSERT_TRUE(ReadUntil(master_, screen, kWaitsLine)) << screen;
+  Type("\x04");
+  ASSERT_TRUE(ReadUntil(master_, screen, "close requested (Ctrl-D)")) << screen;
+  const auto from = screen.find("close requested (Ctrl-D)");
+  ASSERT_TRUE(ReadUntil(master_, screen, "choose 1-2", from)) << screen;
+  Type("2\n");  // don't quit
+  ASSERT_TRUE(ReadUntil(master_, screen, "stays open (the close was cancelled)", from)) << screen;
+  Type("\x04");
+  ASSERT_TRUE(ReadUntil(master_, screen, "choose 1-2", screen.find("stays open", from))) << screen;
+  Type("1\n");  // quit
+  EXPECT_EQ(WaitChild(pid_), 0);
+  pid_ = -1;
+  EXPECT_EQ(screen.find("answered by policy"), std::string::npos) << screen;
+}
+
+TEST_F(TerminalTest, AnUnknownWordIsNamedAndTheHintOffersWhatACloseWouldCloseNow) {
+  {
+    auto first = StartOwner();  // accepts the licence by the policy
+    first->Signal(SIGTERM);
+    ASSERT_EQ(first->Wait(), 0);
+  }
+  Start(false);
+  std::string screen;
+  ASSERT_TRUE(ReadUntil(master_, screen, kWaitsLine)) << screen;
+  Type("pl\x1b[31may 42\n");  // the word is shown, its escape made visible
+  ASSERT_TRUE(ReadUntil(master_, screen,
+                        "\"pl\\u001B[31may\" is not a known word (\"close\" closes window 1 \"Korvo\"; \"help\" lists "
+                        "every word)"))
+      << screen;
+
+  // The main window closes while the diagnostics window stays: the program says what it runs on for,
+  // and the hint offers that window.
+  Type("diagnostics\n");
+  ASSERT_TRUE(ReadUntil(master_, screen, "\"Diagnostics\": activated")) << screen;
+  const std::size_t from = screen.size();
+  Type("close\n");
+  ASSERT_TRUE(ReadUntil(master_, screen, "window 1 \"Korvo\": closed", from)) << screen.substr(from);
+  ASSERT_TRUE(ReadUntil(master_, screen,
+                        "the program runs on while window 3 \"Diagnostics\" is open: \"close\" or "
+                        "Ctrl-C closes it",
+                        from))
+      << screen.substr(from);
+  Type("what\n");
+  ASSERT_TRUE(
+      ReadUntil(master_, screen, "\"what\" is not a known word (\"close\" closes window 3 \"Diagnostics\"", from))
+      << screen.substr(from);
+  Type("close\n");
+  EXPECT_EQ(WaitChild(pid_), 0);
+  pid_ = -1;
 }
 
 TEST_F(TerminalTest, CtrlCWhileTheLicenceQuestionWaitsClosesItAndEnds) {

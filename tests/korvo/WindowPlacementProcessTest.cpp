@@ -118,3 +118,33 @@ TEST_F(WindowPlacement, TheFirstRunSizesTheWindowFromTheLayoutValuesAtTheirBound
     }
   }
 }
+
+TEST_F(WindowPlacement, AWindowRestoredFromMaximisedOpensWhereTheRestorePutItAtTheNextLaunch) {
+  const auto run = [this](const std::string& name, const std::string& ui) {
+    auto korvo = Korvo({}, {{"KORVO_MACHINE", Profile(name, R"({"ui": )" + ui + "}")}});
+    EXPECT_EQ(korvo->Wait(), 0) << korvo->Err();
+    return korvo->Err();
+  };
+  // Maximised, the window fills the screen and its rectangle from before is kept for the restore.
+  const auto first = run("first", R"({"steps": ["move 10 20", "maximise", "close"]})");
+  EXPECT_TRUE(Has(first, "maximise: window 1 at (0, 0) size 1920 x 1080, state 1")) << first;
+  EXPECT_EQ(Settings()["InitialWindowPositionX"], Single(10));
+  EXPECT_EQ(Settings()["InitialWindowWidth"], Single(1280));
+  EXPECT_EQ(Settings()["InitialWindowState"]["value"], 1);
+
+  // The next launch opens maximised over the machine's new-window rectangle, and the restore returns
+  // there: that is where the window was, and where the launch after opens it.
+  const auto second = run("second", R"({"steps": ["restore", "close"]})");
+  EXPECT_TRUE(Has(second, "restore: window 1 at (0, 0) size 1280 x 800, state 0")) << second;
+  const auto third = run("third", R"({"steps": ["close"]})");
+  EXPECT_TRUE(Has(third, "window 1 \"Korvo\": shown at 0,0 1280x800")) << third;
+
+  // A first launch on a narrow machine opens maximised with nothing saved: the restore reports the
+  // machine's rectangle, and the close saves it instead of nothing.
+  std::filesystem::remove_all(root_ / "data");
+  run("narrow", R"({"windowWidth": 1000, "steps": ["restore", "close"]})");
+  const auto settings = Settings();
+  EXPECT_EQ(settings["InitialWindowWidth"], Single(1000));
+  EXPECT_EQ(settings["InitialWindowHeight"], Single(800));
+  EXPECT_EQ(settings["InitialWindowState"]["value"], 0);
+}

@@ -130,6 +130,9 @@ wait_for "$out" 'tab <key> [argument]'
 for word in 'play <id>' 'move <x> <y>' 'diagnostics [data] | diagnostics close' 'close: close the main window'; do
   printed "$out" "$word"
 done
+echo frob >&7
+wait_for "$out" '"frob" is not a known word'
+shown "$readme" "$out" '"frob" is not a known word ("close" closes window 1 "Korvo"; "help" lists every word)'
 echo close >&7
 wait_for "$out" 'application: exiting'
 exits_with 0 "$terminal" "korvo closed with close"

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include <optional>
+
 #include "framework/standin/World.h"
 
 namespace Vexa::UI::Controls {
@@ -37,13 +39,18 @@ void Window::SetWindowState(std::int32_t state) {
   Record(Prefix(*this) + fmt::format(L"SetWindowState({})", state));
   if (state == state_) return;
   // Other states are the framework's own; the platform window knows only these three.
+  std::optional<pal::WindowShowState> showState;
   if (state == kWindowStateMinimized)
-    SetShowState(pal::WindowShowState::Minimized);
+    showState = pal::WindowShowState::Minimized;
   else if (state == kWindowStateMaximized)
-    SetShowState(pal::WindowShowState::Maximized);
+    showState = pal::WindowShowState::Maximized;
   else if (state == kWindowStateNormal)
-    SetShowState(pal::WindowShowState::Normal);
+    showState = pal::WindowShowState::Normal;
+  if (showState) SetShowState(*showState);
   ChangeState(state);
+  // The new state is told before the place and size it brings, so that who follows the geometry knows
+  // which state that geometry belongs to.
+  if (showState) PlaceForShowState(*showState);
 }
 
 void Window::ChangeState(std::int32_t state) {
@@ -110,6 +117,11 @@ bool Window::OnClosing() {
 
 void Window::OnFirstShown(const pal::Rect& bounds) {
   pal::Window::OnFirstShown(bounds);
+  positionChanged_.Raise(Self(), std::make_shared<WindowPositionChangedEventArgs>(pal::Point{bounds.X, bounds.Y}));
+}
+
+void Window::OnPlacementReported(const pal::Rect& bounds) {
+  pal::Window::OnPlacementReported(bounds);
   positionChanged_.Raise(Self(), std::make_shared<WindowPositionChangedEventArgs>(pal::Point{bounds.X, bounds.Y}));
 }
 

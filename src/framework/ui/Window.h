@@ -71,6 +71,7 @@ class Window : public pal::Window, public virtual IWindow {
   bool OnClosing() override;
   void OnBoundsChanged(const pal::Rect& previous, const pal::Rect& now) override;
   void OnFirstShown(const pal::Rect& bounds) override;
+  void OnPlacementReported(const pal::Rect& bounds) override;
   void OnShowStateChanged(pal::WindowShowState now) override;
 
  private:

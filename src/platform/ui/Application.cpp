@@ -30,6 +30,9 @@ std::shared_ptr<Application>& g_held = *new std::shared_ptr<Application>;  // gu
 std::shared_ptr<DispatcherQueue> g_uiQueue;                                // guarded by g_mutex
 // Lines typed on the terminal are read as words (while an application runs).
 std::atomic<bool> g_readingWords{false};
+// The running application is ending (Exit, or a close request that found no window); set anew by Start.
+std::atomic<bool> g_ending{false};
+std::atomic<bool> g_exitCalled{false};
 
 // ---- close requests from the user -----------------------------------------------------------------
 
@@ -43,11 +46,25 @@ const wchar_t* SignalName(int signal) {
   }
 }
 
-// What a close word would do now, for a person who typed something else. Windows live on the UI thread.
-std::wstring CloseHint() {
+// The window that a close request reaches now (the oldest shown one), or null. On the UI thread.
+std::shared_ptr<Window> WindowToClose() {
   for (const auto& window : Window::OpenWindows())
-    if (window->Visible() || window->IsActive()) return L"(type \"close\" to close the main window)";
-  return L"(no window is open: type \"close\" or press Ctrl-C to end the program)";
+    if (window->Visible() || window->IsActive()) return window;
+  return nullptr;
+}
+
+std::wstring Named(const Window& window) {
+  return L"window " + std::to_wstring(window.Number()) + L" \"" + window.Title() + L"\"";
+}
+
+// For a person who typed an unknown word: the word, and what a close word would do now (the main window
+// may have gone while another window keeps the program running). On the UI thread.
+std::wstring UnknownWordHint(std::wstring_view word) {
+  const auto window = WindowToClose();
+  return L"\"" + std::wstring(word) + L"\" is not a known word (" +
+         (window ? L"\"close\" closes " + Named(*window)
+                 : std::wstring(L"no window is open: \"close\" or Ctrl-C ends the program")) +
+         L"; \"help\" lists every word)";
 }
 
 // While alive, turns Ctrl-C, SIGTERM, SIGHUP and "close" typed on the terminal into close requests on the
@@ -67,14 +84,18 @@ class UserCloseRequests {
     }
     terminal_->SetLineHandler([this](std::wstring line) {
       if (!line.empty() && !TerminalWords::Run(line))
-        queue_->TryEnqueue(
-            [terminal = terminal_] { terminal->PrintLine(CloseHint() + L" (\"help\" lists every word)"); });
+        queue_->TryEnqueue([terminal = terminal_, word = TerminalWords::Split(line).first] {
+          terminal->PrintLine(UnknownWordHint(word));
+        });
     });
+    // Ctrl-D is how a person at a terminal says they are done, as in a shell: a close request like "close".
+    terminal_->SetEndOfInputHandler([this] { Post(L"Ctrl-D", false); });
     g_readingWords = true;
   }
 
   ~UserCloseRequests() {
     g_readingWords = false;
+    terminal_->SetEndOfInputHandler(nullptr);
     terminal_->SetLineHandler(nullptr);
     for (const wchar_t* word : kCloseWords) TerminalWords::Remove(word);
     if (watcher_.joinable()) {
@@ -128,6 +149,13 @@ void LastWindowClosed() {
   if (auto app = Application::Current()) app->Exit();
 }
 
+void ShownWindowClosedBeforeOthers(const Window& next) {
+  // The program runs on for the windows left: a person at the terminal learns which, and how to end it.
+  if (!g_readingWords) return;
+  Terminal::Current()->PrintAsked(L"the program runs on while " + Named(next) +
+                                  L" is open: \"close\" or Ctrl-C closes it");
+}
+
 void WindowActivated() {
   // Once, when the first window appears: a person at the terminal learns what the program waits for.
   static std::atomic<bool> told{false};
@@ -171,9 +199,14 @@ void Application::Exit() {
   if (!queue) return;
   // Nothing will act on an activation from now on: its sender is told so, and looks for the next owner.
   EndActivationIntake();
+  g_ending = true;
+  // A close request without a window and a launch that ends at its checks may both exit: the end is one.
+  if (g_exitCalled.exchange(true)) return;
   Terminal::Current()->PrintLine(L"application: exiting");
   queue->EnqueueEventLoopExit();
 }
+
+bool Application::IsEnding() { return g_ending; }
 
 std::shared_ptr<DispatcherQueue> ApplicationDispatcherQueue() {
   std::lock_guard lock(g_mutex);
@@ -188,6 +221,9 @@ void RequestMainWindowClose(std::wstring_view source) {
     window->UserRequestClose();
     return;
   }
+  // Before the questions close, so that the code that takes their answers sees it; only an application
+  // that runs is ending.
+  if (ApplicationDispatcherQueue()) g_ending = true;
   terminal->PrintLine(L"close requested (" + std::wstring(source) + L"), no window is shown: exiting");
   const auto exit = [] {
     if (auto app = Application::Current())
@@ -217,11 +253,15 @@ void Application::Start(InitializationCallback callback) {
   struct Cleanup {
     ~Cleanup() {
       EndActivationIntake();
+      g_ending = false;  // the next application of the process (a test's) starts afresh
+      g_exitCalled = false;
       std::shared_ptr<DispatcherQueue> uiQueue;
       std::lock_guard lock(g_mutex);
       uiQueue = std::move(g_uiQueue);
     }
   } cleanup;
+  g_ending = false;
+  g_exitCalled = false;
   // Everything of the application is registered before any of it runs, its terminal words included.
   CompleteDeferredActivationFactoryRegistrations();
   UserCloseRequests closeRequests(queue);

@@ -63,8 +63,11 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
   // application object it holds, as the end of the process would. Not while Start runs.
   static void ReleaseForTesting() { LetGo(); }
 
-  // Ends the application: begins the UI queue's shutdown (from any thread). Nothing when not started.
+  // Ends the application: begins the UI queue's shutdown (from any thread), once. Nothing when not started.
   void Exit();
+  // Whether the running application is ending: Exit was called, or a close request found no window to
+  // close. A launch still on its way to its window stops where it stands (any thread).
+  static bool IsEnding();
 
   // Called once on the UI thread after the initialization callback, from the loop.
   virtual void OnLaunched(const std::shared_ptr<LaunchActivatedEventArgs>& args);
@@ -88,9 +91,10 @@ class Application : public virtual IInspectable, public std::enable_shared_from_
 std::shared_ptr<DispatcherQueue> ApplicationDispatcherQueue();
 
 // What a close request from the user does on the UI thread: the oldest shown open window is asked to
-// close; without one, the questions open on the terminal are closed without an answer and the
-// application exits once the program has taken those answers. Application::Start routes Ctrl-C,
-// SIGTERM, SIGHUP and the terminal's "close" here; tests may call it on the UI thread.
+// close; without one, the application is ending from then on, the questions open on the terminal are
+// closed without an answer and the application exits once the program has taken those answers.
+// Application::Start routes Ctrl-C, SIGTERM, SIGHUP, Ctrl-D and the terminal's "close" here; tests may
+// call it on the UI thread.
 void RequestMainWindowClose(std::wstring_view source);
 
 }  // namespace pal

@@ -75,6 +75,14 @@ std::wstring AnswerText(const DialogRequest& request, int index) {
   return L"[" + std::to_wstring(index + 1) + L"] " + request.buttons[static_cast<std::size_t>(index)].text;
 }
 
+// A read of nothing from a terminal that is still there is the end of input that its user typed; a
+// terminal that hung up says so in the poll, or answers its attributes with an error.
+bool StillATerminal(int fd, short revents) {
+  if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+  termios attributes{};
+  return ::tcgetattr(fd, &attributes) == 0;
+}
+
 std::wstring Prompt(const DialogRequest& request) {
   if (request.buttons.empty()) return L"  press Enter to close it";
   return L"  choose 1-" + std::to_wstring(request.buttons.size()) + L" or a button's name:";
@@ -105,15 +113,8 @@ Terminal::~Terminal() {
     [[maybe_unused]] auto written = ::write(stopPipe_[1], &stop, 1);
     reader_.join();
   }
-  // Questions still open when the terminal goes are answered, so that nobody waits on them.
-  std::vector<std::pair<Question, int>> open;
-  {
-    std::lock_guard lock(mutex_);
-    for (auto& q : questions_) open.emplace_back(std::move(q), kDismissed);
-    questions_.clear();
-    delivering_ += open.size();
-  }
-  Deliver(std::move(open), L"the terminal was closed");
+  // Questions still open when the terminal goes are closed, so that nobody waits on them.
+  DismissOpenQuestions(L"the terminal was closed");
   for (int fd : stopPipe_)
     if (fd >= 0) ::close(fd);
 }
@@ -285,6 +286,13 @@ void Terminal::SetLineHandler(std::function<void(std::wstring)> handler) {
   if (wanted && options_.interactive && !inputClosed_) EnsureReader();
 }
 
+void Terminal::SetEndOfInputHandler(std::function<void()> handler) {
+  std::function<void()> previous;  // destroyed outside the lock
+  std::unique_lock lock(mutex_);
+  previous = std::exchange(endOfInputHandler_, std::move(handler));
+  if (std::this_thread::get_id() != reader_.get_id()) handlerDone_.wait(lock, [this] { return !handlerRunning_; });
+}
+
 void Terminal::EnsureReader() {
   if (!reader_.joinable() && stopPipe_[0] >= 0) reader_ = std::thread([this] { ReaderLoop(); });
 }
@@ -315,6 +323,11 @@ void Terminal::ReaderLoop() {
     char chunk[512];
     const auto n = ::read(options_.inputFd, chunk, sizeof chunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || (errno == EIO && !InForeground()))) continue;
+    if (n == 0 && StillATerminal(options_.inputFd, fds[0].revents)) {
+      // Its user typed the end of input; a terminal is read on after it, as a shell reads on.
+      OnEndOfInput();
+      continue;
+    }
     if (n <= 0) {
       OnInputClosed();
       return;
@@ -365,19 +378,38 @@ void Terminal::OnLine(std::wstring line) {
     PrintAsked(Prompt(questions_.front().request));
   }
   lock.unlock();
-  Deliver(std::move(answered), {});
+  Deliver(std::move(answered));
 }
 
 void Terminal::OnInputClosed() {
-  std::vector<std::pair<Question, int>> open;
   {
     std::lock_guard lock(mutex_);
     inputClosed_ = true;
-    for (auto& q : questions_) open.emplace_back(std::move(q), kDismissed);
-    questions_.clear();
-    delivering_ += open.size();
   }
-  Deliver(std::move(open), L"the terminal's input is closed");
+  // Nobody can answer what the terminal was asked any more, and no policy answers for the person who was
+  // asked: the questions close as their dialogs would. Questions asked from now on go to the policy.
+  DismissOpenQuestions(L"the terminal's input is closed");
+}
+
+void Terminal::OnEndOfInput() {
+  std::unique_lock lock(mutex_);
+  if (!questions_.empty()) {
+    lock.unlock();
+    DismissOpenQuestions(L"Ctrl-D");
+    return;
+  }
+  auto handler = endOfInputHandler_;
+  if (!handler) return;
+  handlerRunning_ = true;
+  lock.unlock();
+  try {
+    handler();
+  } catch (...) {
+    PrintLine(L"(the end of input could not be handled: " + CaughtMessage() + L")");
+  }
+  lock.lock();
+  handlerRunning_ = false;
+  handlerDone_.notify_all();
 }
 
 std::size_t Terminal::DismissOpenQuestions(std::wstring_view why) {
@@ -391,7 +423,7 @@ std::size_t Terminal::DismissOpenQuestions(std::wstring_view why) {
   const std::size_t count = open.size();
   for (const auto& [question, index] : open)
     PrintAsked(L"  " + std::wstring(why) + L": \"" + question.request.title + L"\" closed without an answer");
-  Deliver(std::move(open), {});
+  Deliver(std::move(open));
   return count;
 }
 
@@ -411,14 +443,10 @@ void Terminal::WhenNoQuestionOpen(std::function<void()> then) {
   then();
 }
 
-void Terminal::Deliver(std::vector<std::pair<Question, int>> answers, std::wstring_view why) {
+void Terminal::Deliver(std::vector<std::pair<Question, int>> answers) {
   for (auto& [question, index] : answers) {
-    if (why.empty()) {
-      Record(question.request, index, false);
-      question.answer(index);
-    } else {
-      AnswerByPolicy(std::move(question.request), question.answer, why);
-    }
+    Record(question.request, index, false);
+    question.answer(index);
   }
   std::vector<std::function<void()>> waiters;
   {

@@ -1,7 +1,9 @@
 // The terminal presentation of the user interface: windows appear as status lines, and a dialog (a title,
 // a message and its buttons) is asked on the terminal when one is attached, or answered by a policy when
 // none is (the machine profile's "ui" section or KORVO_DIALOG_ANSWER), so nothing ever waits on a closed
-// input. Lines typed while no dialog is open go to a line handler (the application's close request).
+// input. Lines typed while no dialog is open go to a line handler (the application's words), and the end
+// of input typed on a terminal (Ctrl-D) to an end-of-input handler; a terminal that goes away closes the
+// questions it was asked without an answer.
 // Any thread may print or ask; one reader thread serves the questions in the order they were asked.
 #pragma once
 
@@ -72,7 +74,8 @@ class Terminal {
   void PrintAsked(std::wstring_view line);
 
   // Asks the question; the operation completes with the answer on the reader thread, or at once when the
-  // policy answers. Never fails: a closed input answers by the policy.
+  // policy answers. Never fails: a question asked on an input that closes is closed without an answer,
+  // and one asked once the input is closed is answered by the policy.
   IAsyncOperation<int> AskAsync(DialogRequest request);
   // The same, waiting on the calling thread (for modal message boxes).
   int Ask(DialogRequest request);
@@ -93,6 +96,10 @@ class Terminal {
   // SetLineHandler returns, the previous handler is not running any more (unless the reader itself
   // replaced it from inside the handler).
   void SetLineHandler(std::function<void(std::wstring)> handler);
+  // Receives the end of input typed on the terminal (Ctrl-D at the start of a line) while no question is
+  // open (on the reader thread); the terminal is read on. With a question open, the question is closed
+  // without an answer instead. Null stops it.
+  void SetEndOfInputHandler(std::function<void()> handler);
 
   // Whether questions are asked on the input now: an interactive terminal whose foreground job this
   // process is (a background job answers by the policy and reads nothing, so the terminal never stops it).
@@ -120,12 +127,13 @@ class Terminal {
   void Record(const DialogRequest& request, int answer, bool byPolicy);
   void PrintQuestion(const DialogRequest& request, bool asked = false);
   // Delivers answers taken off questions_ (counted in delivering_), then tells who waits for none to be open.
-  void Deliver(std::vector<std::pair<Question, int>> answers, std::wstring_view why);
+  void Deliver(std::vector<std::pair<Question, int>> answers);
   bool InForeground() const;
   void EnsureReader();  // mutex_ held
   void ReaderLoop();
   void OnLine(std::wstring line);
   void OnInputClosed();
+  void OnEndOfInput();
 
   const Options options_;
   int stopPipe_[2] = {-1, -1};
@@ -138,6 +146,7 @@ class Terminal {
   mutable std::mutex mutex_;
   std::deque<Question> questions_;                 // guarded by mutex_; the front one is being asked
   std::function<void(std::wstring)> lineHandler_;  // guarded by mutex_
+  std::function<void()> endOfInputHandler_;        // guarded by mutex_
   bool inputClosed_ = false;                       // guarded by mutex_
   bool handlerRunning_ = false;                    // guarded by mutex_
   std::size_t delivering_ = 0;                     // guarded by mutex_; answers taken off questions_, not yet delivered

@@ -19,6 +19,9 @@ namespace detail {
 void LastWindowClosed();
 // A window was activated: the application may tell the terminal what it waits for (Application.cpp).
 void WindowActivated();
+// The window that close requests reached has closed while next, another shown one, stays open: the
+// application tells the terminal what it runs on for (Application.cpp).
+void ShownWindowClosedBeforeOthers(const Window& next);
 }  // namespace detail
 
 namespace {
@@ -142,10 +145,12 @@ void Window::ApplyHandleChange(WindowHandleChange change) {
       case WindowHandleChange::Maximized:
         Status(L"maximised");
         OnShowStateChanged(WindowShowState::Maximized);
+        PlaceForShowState(WindowShowState::Maximized);
         break;
       case WindowHandleChange::Restored:
         Status(L"restored");
         OnShowStateChanged(WindowShowState::Normal);
+        PlaceForShowState(WindowShowState::Normal);
         break;
       case WindowHandleChange::Activated: Activate(); break;
     }
@@ -204,6 +209,26 @@ void Window::SetShowState(WindowShowState state) {
     case WindowShowState::Maximized: NoteWindowState(handle_, std::nullopt, std::nullopt, false, true); break;
     case WindowShowState::Normal: NoteWindowState(handle_, std::nullopt, std::nullopt, false, false); break;
   }
+}
+
+void Window::PlaceForShowState(WindowShowState state) {
+  if (closed_) return;
+  Rect now;
+  if (state == WindowShowState::Maximized) {
+    if (!restoreBounds_) restoreBounds_ = bounds_;
+    now = kScreenWorkArea;
+  } else if (state == WindowShowState::Normal && restoreBounds_) {
+    now = *std::exchange(restoreBounds_, std::nullopt);
+  } else {
+    return;  // minimised, or normal already: the rectangle stays
+  }
+  const Rect previous = std::exchange(bounds_, now);
+  Window::OnBoundsChanged(previous, now);  // the status line; the reports follow in full
+  OnPlacementReported(now);
+}
+
+void Window::OnPlacementReported(const Rect& bounds) {
+  sizeChanged_.Raise(Self(), std::make_shared<WindowSizeChangedEventArgs>(Size{bounds.Width, bounds.Height}));
 }
 
 void Window::Deactivate() {
@@ -296,6 +321,12 @@ void Window::Close() {
   }
   auto self = Self();  // the window lives until its Closed handlers have run
   const bool wasShown = shown_;
+  const auto oldestShown = [] {
+    for (const auto& window : OpenWindows())
+      if (window->visible_ || window->active_) return window;
+    return std::shared_ptr<Window>();
+  };
+  const bool wasOldestShown = oldestShown().get() == this;
   closed_ = true;
   active_ = false;
   visible_ = false;
@@ -305,7 +336,11 @@ void Window::Close() {
   closed_event_.Raise(self, std::make_shared<WindowEventArgs>());
   if (!wasShown) return;
   const auto open = OpenWindows();
-  if (std::none_of(open.begin(), open.end(), [](const auto& w) { return w->shown_; })) detail::LastWindowClosed();
+  if (std::none_of(open.begin(), open.end(), [](const auto& w) { return w->shown_; })) {
+    detail::LastWindowClosed();
+    return;
+  }
+  if (const auto next = oldestShown(); wasOldestShown && next) detail::ShownWindowClosedBeforeOthers(*next);
 }
 
 std::vector<std::shared_ptr<Window>> Window::OpenWindows() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,9 @@ class WindowVisibilityChangedEventArgs final : public IInspectable {
 
 // Whether a window is minimised, maximised or neither; the window-handle table keeps it (its style).
 enum class WindowShowState : int { Normal = 0, Minimized = 1, Maximized = 2 };
+
+// The screen's work area, which a maximised window fills.
+constexpr Rect kScreenWorkArea{0, 0, 1920, 1080};
 
 enum class AppWindowPresenterKind : int { Default = 0, CompactOverlay = 1, FullScreen = 2, Overlapped = 3 };
 
@@ -195,6 +199,12 @@ class Window : public virtual IInspectable, public IWindowNative, public std::en
   // Minimises, maximises or restores the window in its handle's style, so that requests by handle see
   // it; minimising also deactivates it. Tells no one: the caller reports the change its own way.
   void SetShowState(WindowShowState state);
+  // What the platform does to the bounds once the change to a state is told: maximised, the window fills
+  // the work area; back to normal from maximised, it takes the rectangle it had before. Both report the
+  // new place and size (OnPlacementReported) even where they did not change.
+  void PlaceForShowState(WindowShowState state);
+  // Told when the platform reports the window's place and size: raises SizeChanged.
+  virtual void OnPlacementReported(const Rect& bounds);
   // Moves and resizes the window: SizeChanged when the size changed.
   void SetBounds(const Rect& bounds);
   // Prints one status line about the window.
@@ -221,7 +231,8 @@ class Window : public virtual IInspectable, public IWindowNative, public std::en
   Rect bounds_;
   bool visible_ = false;
   bool active_ = false;
-  bool shown_ = false;  // has been shown at least once
+  bool shown_ = false;                 // has been shown at least once
+  std::optional<Rect> restoreBounds_;  // while maximised: where it was before
   bool closing_ = false;
   bool closed_ = false;
   std::shared_ptr<pal::AppWindow> appWindow_;

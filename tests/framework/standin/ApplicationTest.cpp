@@ -165,7 +165,8 @@ TEST_F(ApplicationTest, CtrlCOrSigtermAndCloseTypedOnTheTerminalAskTheMainWindow
     EXPECT_EQ(closing, 2);
     EXPECT_TRUE(window->IsClosed());
     EXPECT_TRUE(terminal.Printed(L"close requested (SIGTERM)"));
-    EXPECT_TRUE(terminal.Printed(L"(type \"close\" to close the main window)"));
+    EXPECT_TRUE(terminal.Printed(L"\"hello\" is not a known word (\"close\" closes window " +
+                                 std::to_wstring(window->Number()) + L" \"\"; \"help\" lists every word)"));
     EXPECT_TRUE(terminal.Printed(L"close requested (\"close\" typed on the terminal)"));
   }
   ::close(pipeFds[1]);
@@ -184,8 +185,10 @@ TEST_F(ApplicationTest, AWordTypedWhileNoWindowIsOpenGetsAHintThatFitsThatState)
       });
       return S_OK;
     });
-    EXPECT_TRUE(terminal.Printed(L"(no window is open: type \"close\" or press Ctrl-C to end the program)"));
-    EXPECT_FALSE(terminal.Printed(L"(type \"close\" to close the main window)"));
+    EXPECT_TRUE(terminal.Printed(
+        L"\"hello\" is not a known word (no window is open: \"close\" or Ctrl-C ends the program; \"help\" lists "
+        L"every word)"));
+    EXPECT_FALSE(terminal.Printed(L"closes window"));
     EXPECT_TRUE(terminal.Printed(L"application: exiting"));
   }
   ::close(pipeFds[1]);

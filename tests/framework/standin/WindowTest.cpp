@@ -56,26 +56,31 @@ TEST_F(StandInTest, AUsersCloseRequestRaisesWindowClosingToo) {
   EXPECT_EQ(counter.closing, 2);
 }
 
-TEST_F(StandInTest, PlacementRaisesPositionAndSizeChangesOnlyForWhatChanged) {
+TEST_F(StandInTest, PlacementReportsWhatChangedAndMaximiseAndRestoreReportTheirPlaceAfterTheState) {
   auto window = std::make_shared<Window>();
-  std::vector<pal::Point> positions;
-  std::vector<pal::Size> sizes;
-  std::vector<std::int32_t> states;
-  window->WindowPositionChanged([&](pal::ObjectPtr, auto args) { positions.push_back(args->Position()); });
-  window->SizeChanged([&](pal::ObjectPtr, auto args) { sizes.push_back(args->Size()); });
-  window->WindowStateChanged([&](pal::ObjectPtr, auto args) { states.push_back(args->WindowState()); });
+  std::vector<std::wstring> told;
+  window->WindowPositionChanged([&](pal::ObjectPtr, auto args) {
+    told.push_back(L"at " + std::to_wstring(int(args->Position().X)) + L"," + std::to_wstring(int(args->Position().Y)));
+  });
+  window->SizeChanged([&](pal::ObjectPtr, auto args) {
+    told.push_back(L"size " + std::to_wstring(int(args->Size().Width)) + L"x" +
+                   std::to_wstring(int(args->Size().Height)));
+  });
+  window->WindowStateChanged(
+      [&](pal::ObjectPtr, auto args) { told.push_back(L"state " + std::to_wstring(args->WindowState())); });
 
   const auto start = window->Bounds();
   window->SetPlacement({100, 50, start.Width, start.Height});
   window->SetPlacement({100, 50, 1970, 900});
   window->SetPlacement({100, 50, 1970, 900});
+  window->SetWindowState(1);  // fills the screen
   window->SetWindowState(1);
-  window->SetWindowState(1);
+  window->SetWindowState(0);  // back where it was before
   window->SetWindowState(0);
 
-  EXPECT_EQ(positions, (std::vector<pal::Point>{{100, 50}}));
-  EXPECT_EQ(sizes, (std::vector<pal::Size>{{1970, 900}}));
-  EXPECT_EQ(states, (std::vector<std::int32_t>{1, 0}));
+  EXPECT_EQ(told, (std::vector<std::wstring>{L"at 100,50", L"size 1970x900", L"state 1", L"size 1920x1080", L"at 0,0",
+                                             L"state 0", L"size 1970x900", L"at 100,50"}));
+  EXPECT_EQ(window->Bounds(), (pal::Rect{100, 50, 1970, 900}));
   EXPECT_TRUE(Called(L"Window " + std::to_wstring(window->Number()) + L".SetPlacement(100, 50, 1970, 900)"));
 }
 

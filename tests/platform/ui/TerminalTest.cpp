@@ -1,12 +1,18 @@
 // Questions on the terminal: answers that are no offered button are asked again, questions wait their
-// turn, a closed input or no terminal answers by the policy at once.
+// turn, an input that closes closes what it was asked, Ctrl-D on a terminal is the end of input and not
+// its end, and no terminal answers by the policy at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <future>
+#include <string>
 
 #include "TerminalInput.h"
 #include "platform/runtime/Text.h"
 #include "platform/ui/Terminal.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -61,18 +67,64 @@ TEST(Terminal, QuestionsAreAskedOneAfterAnotherInTheirOrder) {
   EXPECT_EQ(second.get(), 1);
 }
 
-TEST(Terminal, AClosedInputAnswersByThePolicyAndNeverWaits) {
+TEST(Terminal, AQuestionAskedOnAnInputThatClosesIsClosedWithoutAnAnswerAndLaterOnesByThePolicy) {
+  // The policy answers for nobody who was asked: a licence asked on a terminal that hangs up is not
+  // accepted by it.
   ScopedEnv policy("KORVO_DIALOG_ANSWER", "primary");
   Pipe input;
   TestTerminal terminal(true, input.ReadEnd());
   auto pending = AnswerOf(terminal->AskAsync(Question()));
   input.CloseWriteEnd();
   ASSERT_TRUE(testing_support::Ready(pending));
-  EXPECT_EQ(pending.get(), 0);
-  // Later questions do not wait for the closed input either.
+  EXPECT_EQ(pending.get(), kDismissed);
+  EXPECT_TRUE(terminal.Printed(L"the terminal's input is closed: \"WebView2 missing\" closed without an answer"));
+  EXPECT_FALSE(terminal.Printed(L"answered by policy"));
+  // Later questions do not wait for the closed input: nobody is asked them, and the policy answers.
   auto later = terminal->AskAsync(Question());
-  EXPECT_EQ(later.Status(), AsyncStatus::Completed);
+  ASSERT_EQ(later.Status(), AsyncStatus::Completed);
+  EXPECT_EQ(later.GetResults(), 0);
   EXPECT_TRUE(terminal.Printed(L"the terminal's input is closed; answered by policy (KORVO_DIALOG_ANSWER: primary)"));
+}
+
+TEST(Terminal, CtrlDOnATerminalIsTheEndOfInputAndTheTerminalIsReadOn) {
+  std::string name;
+  const int master = testing_support::OpenPseudoTerminal(name);
+  ASSERT_GE(master, 0);
+  const int slave = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  const auto type = [master](const std::string& text) {
+    ASSERT_EQ(::write(master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  {
+    TestTerminal terminal(true, slave);
+    std::promise<void> ended;
+    terminal->SetEndOfInputHandler([&ended] { ended.set_value(); });
+    terminal->SetLineHandler([](std::wstring) {});
+    type("\x04");  // Ctrl-D at the start of a line
+    auto endedFuture = ended.get_future();
+    ASSERT_TRUE(testing_support::Ready(endedFuture));
+
+    // Read on: a question asked later is answered on the terminal; Ctrl-D there closes it unanswered.
+    auto answered = AnswerOf(terminal->AskAsync(Question()));
+    type("2\n");
+    ASSERT_TRUE(testing_support::Ready(answered));
+    EXPECT_EQ(answered.get(), 1);
+    auto closed = AnswerOf(terminal->AskAsync(Question()));
+    type("\x04");
+    ASSERT_TRUE(testing_support::Ready(closed));
+    EXPECT_EQ(closed.get(), kDismissed);
+    EXPECT_TRUE(terminal.Printed(L"Ctrl-D: \"WebView2 missing\" closed without an answer"));
+
+    // A hang-up is no Ctrl-D: the question is closed, and nobody reads any more.
+    auto hungUp = AnswerOf(terminal->AskAsync(Question()));
+    ::close(master);
+    ASSERT_TRUE(testing_support::Ready(hungUp));
+    EXPECT_EQ(hungUp.get(), kDismissed);
+    EXPECT_TRUE(terminal.Printed(L"the terminal's input is closed: \"WebView2 missing\" closed without an answer"));
+    terminal->SetEndOfInputHandler(nullptr);
+    terminal->SetLineHandler(nullptr);
+  }
+  ::close(slave);
 }
 
 TEST(Terminal, WithoutATerminalTheAnswerIsThereAtOnce) {
