@@ -82,6 +82,17 @@ TEST_F(LocalSettingsTest, AFailingStoreIsRaisedWithItsHresult) {
   m.currentPackage.reset();
   pal::ScopedMachine machine(m);
   const pal::HRESULT noPackage = pal::HRESULT_FROM_WIN32(pal::APPMODEL_ERROR_NO_PACKAGE);
-  EXPECT_EQ(testing_support::HrOf([] { GetBoolSetting(L"AgreedToEULA"); }), noPackage);
-  EXPECT_EQ(testing_support::HrOf([] { SetBoolSetting(L"AgreedToEULA", true); }), noPackage);
+  // Every helper raises it: none answers a default or drops a write instead.
+  const std::pair<const char*, void (*)()> calls[] = {
+      {"GetBoolSetting", [] { GetBoolSetting(L"AgreedToEULA"); }},
+      {"GetSingleSetting", [] { GetSingleSetting(L"InitialWindowWidth", 1); }},
+      {"GetInitialWindowPosition", [] { GetInitialWindowPosition(1, 2); }},
+      {"GetInitialWindowSize", [] { GetInitialWindowSize(1, 2); }},
+      {"GetInitialWindowState", [] { GetInitialWindowState(); }},
+      {"SetBoolSetting", [] { SetBoolSetting(L"AgreedToEULA", true); }},
+      {"SetSingleSetting", [] { SetSingleSetting(L"InitialWindowWidth", 1); }},
+      {"SetSetting", [] { SetSetting(L"Pref", PropertyValue::CreateInt32(1)); }},
+      {"SetSetting with null", [] { SetSetting(L"Pref", nullptr); }},
+  };
+  for (const auto& [name, call] : calls) EXPECT_EQ(testing_support::HrOf(call), noPackage) << name;
 }

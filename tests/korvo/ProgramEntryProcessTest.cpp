@@ -90,7 +90,8 @@ TEST_F(KorvoProcessTest, ASecondLaunchForwardsEachKindUnchangedAndEndsWithZero) 
       {{"--toast", R"(action=play;dict={"toastIdentifier":"t1","toastKind":2})"},
        MakeToastActivation(LR"(action=play;dict={"toastIdentifier":"t1","toastKind":2})")},
       {{"--kind", "1"}, MakeOtherActivation(static_cast<ExtendedActivationKind>(1))},
-      {{"--kind", "-5"}, MakeOtherActivation(static_cast<ExtendedActivationKind>(-5))},
+      {{"--kind", "2147483647"}, MakeOtherActivation(static_cast<ExtendedActivationKind>(2147483647))},
+      {{"--file", "play-with_2", "/tmp/b.mp4"}, MakeFileActivation(L"play-with_2", {L"/tmp/b.mp4"})},
   };
   for (const auto& c : cases) {
     auto second = c.launcherArgs.empty() ? Korvo(launchArgs) : Activate(c.launcherArgs);
@@ -199,17 +200,42 @@ TEST_F(KorvoProcessTest, AConnectionFromAnotherUserIsRefused) {
 
 TEST_F(KorvoProcessTest, TheLauncherRefusesWhatIsNotAnActivation) {
   // One line that says, in the launcher's own words, what was wrong and where the help is.
+  const std::string kindExpects = "--kind expects a number in plain decimal digits up to 2147483647, not ";
+  const std::string noVerb = "is no verb (a verb is a word such as open or play)";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "give exactly one of --protocol, --file, --toast and --kind"},
       {{"--protocol", "no scheme"}, "--protocol needs a URI with a scheme, as in korvo://..."},
       {{"--kind", "4"}, "kind 4 carries data: use its own option"},
-      {{"--kind", "x"}, "--kind expects NUMBER, not \"x\""},
       {{"--toast"}, "--toast needs ARGUMENT"},
       {{"--file"}, "--file needs VERB PATH"},
       {{"--bogus"}, "unknown option --bogus"},
       {{"--protocol", "korvo://x", "--protocol", "korvo://y"}, "--protocol is given more than once"},
       {{"--protocol", "korvo://x", "--toast", "y"}, "give exactly one of --protocol, --file, --toast and --kind"},
       {{"--protocol", "korvo://x", "extra"}, "unexpected argument extra"},
+      // Only a plain decimal number is a kind: nothing else is read as one that was not meant.
+      {{"--kind", "x"}, kindExpects + "\"x\""},
+      {{"--kind", "0x10"}, kindExpects + "\"0x10\""},
+      {{"--kind", " 5"}, kindExpects + "\" 5\""},
+      {{"--kind", "5 "}, kindExpects + "\"5 \""},
+      {{"--kind", "+5"}, kindExpects + "\"+5\""},
+      {{"--kind", "-5"}, kindExpects + "\"-5\""},
+      {{"--kind", "010"}, kindExpects + "\"010\""},
+      {{"--kind", ""}, kindExpects + "\"\""},
+      {{"--kind", "2147483648"}, kindExpects + "\"2147483648\""},
+      {{"--kind", "99999999999999999999"}, kindExpects + "\"99999999999999999999\""},
+      // The verb comes first, and at least one file after it.
+      {{"--file", "open"}, "--file needs at least one file after the verb, as in: --file open film.mkv"},
+      {{"--file", "film.mkv"}, "--file takes the verb first, then the files: \"film.mkv\" " + noVerb},
+      {{"--file", "/media/a.mkv", "/media/b.mkv"},
+       "--file takes the verb first, then the files: \"/media/a.mkv\" " + noVerb},
+      {{"--file", "a film", "/media/b.mkv"}, "--file takes the verb first, then the files: \"a film\" " + noVerb},
+      {{"--file", "2play", "/media/b.mkv"}, "--file takes the verb first, then the files: \"2play\" " + noVerb},
+      // The user's words are quoted with every control and stray byte escaped.
+      {{"--kind", "1\x1B[31m\x1B]0;x\a"}, kindExpects + "\"1\\x1B[31m\\x1B]0;x\\x07\""},
+      {{"--bogus\x1B[2J"}, "unknown option --bogus\\x1B[2J"},
+      {{"--protocol", "korvo://x", "extra\xC2\x9B\xFF"}, "unexpected argument extra\\xC2\\x9B\\xFF"},
+      {{"--file", "op\x1B]0;x\a", "/media/b.mkv"},
+       "--file takes the verb first, then the files: \"op\\x1B]0;x\\x07\" " + noVerb},
   };
   for (const auto& [args, text] : cases) {
     auto run = Activate(args);

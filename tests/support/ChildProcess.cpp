@@ -43,6 +43,14 @@ int WaitChild(pid_t pid, std::chrono::milliseconds bound) {
   return -1;
 }
 
+pid_t EndedProcessId() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  if (pid < 0) throw std::runtime_error("cannot fork");
+  EXPECT_EQ(WaitChild(pid), 0);
+  return pid;
+}
+
 CStrings::CStrings(std::vector<std::string> items) : text_(std::move(items)) {
   for (auto& item : text_) pointers_.push_back(item.data());
   pointers_.push_back(nullptr);

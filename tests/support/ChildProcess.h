@@ -29,6 +29,10 @@ std::optional<int> PollChild(pid_t pid, std::chrono::steady_clock::time_point de
 // (ExitCodeOf), or -1 when the bound passed.
 int WaitChild(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(20));
 
+// The id of a process that has ended: a child that exited at once and was reaped (so the id names no
+// process until the system hands it out again, which it does only after many others).
+pid_t EndedProcessId();
+
 // NUL-terminated arrays of C strings for execve and posix_spawn, made before a fork so that the child
 // allocates nothing.
 class CStrings {

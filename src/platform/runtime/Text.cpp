@@ -175,6 +175,15 @@ std::u16string ToUtf16(std::wstring_view text) {
   return out;
 }
 
+std::size_t Utf16Length(std::wstring_view text) {
+  std::size_t units = 0;
+  for (wchar_t w : text) {
+    const char32_t c = static_cast<char32_t>(w);
+    units += IsScalar(c) && c >= 0x10000 ? 2 : 1;
+  }
+  return units;
+}
+
 std::wstring FromUtf16(std::u16string_view units) {
   std::wstring out;
   Utf16ToWide<false>(Utf16Units{units}, out);

@@ -14,6 +14,9 @@ namespace pal {
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view bytes);
 std::u16string ToUtf16(std::wstring_view text);
+// The number of UTF-16 units of ToUtf16(text), without making it: the platform's length of a text,
+// where a character beyond U+FFFF counts two.
+std::size_t Utf16Length(std::wstring_view text);
 std::wstring FromUtf16(std::u16string_view units);
 
 // Strict forms for input that must be rejected when malformed; they answer false and leave out alone.

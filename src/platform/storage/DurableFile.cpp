@@ -1,9 +1,13 @@
 #include "platform/storage/DurableFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "platform/runtime/FileDescriptor.h"
 
@@ -21,20 +25,70 @@ std::optional<FileStepFailure> CompleteTemporaryFile(int fd, const std::filesyst
   return failure;
 }
 
+std::string TemporaryNamePrefix(const std::filesystem::path& file) { return file.filename().string() + ".tmp-"; }
+
+// The writer's process id in what follows the prefix of a temporary name: "<pid>-<n>", or "<pid>" as
+// older builds named it; nothing for any other name.
+std::optional<pid_t> WriterOf(std::string_view rest) {
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.size() <= 9 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto dash = rest.find('-');
+  const std::string_view pid = rest.substr(0, dash);
+  if (!digits(pid) || (dash != std::string_view::npos && !digits(rest.substr(dash + 1)))) return std::nullopt;
+  const pid_t value = static_cast<pid_t>(std::stol(std::string(pid)));
+  if (value <= 0) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
-std::optional<FileStepFailure> ReplaceFileDurably(const std::filesystem::path& file, const std::filesystem::path& temp,
-                                                  std::string_view bytes) {
-  // Whatever lies at the temporary file's path, even a FIFO that would block the open or a link that
-  // would carry the write elsewhere, is a leftover to replace.
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return FileStepFailure{errno, "cannot remove", temp};
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return FileStepFailure{errno, "cannot create", temp};
+std::optional<FileStepFailure> ReplaceFileDurably(const std::filesystem::path& file, std::string_view bytes) {
+  // One write at a time per file in practice (its store's lock), so the first name is nearly always free;
+  // the bound only ends a folder that is full of names taken at every number.
+  constexpr int kNamesTried = 100;
+  const std::string prefix = TemporaryNamePrefix(file) + std::to_string(::getpid()) + "-";
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int n = 0; fd < 0 && n < kNamesTried; ++n) {
+    temp = file.parent_path() / (prefix + std::to_string(n));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return FileStepFailure{errno, "cannot create", temp};
+  }
+  if (fd < 0) return FileStepFailure{EEXIST, "cannot create", temp};
   if (auto failure = CompleteTemporaryFile(fd, file, temp, bytes)) {
     ::unlink(temp.c_str());
     return failure;
   }
   return FlushFolder(file.parent_path());
+}
+
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& file) {
+  const std::string prefix = TemporaryNamePrefix(file);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const auto pid = WriterOf(std::string_view(name).substr(prefix.size()));
+    // kill answers EPERM for a process of another user: it runs, and its file stays.
+    if (!pid || ::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlink(it->path().c_str());  // a folder stays, as does what another sweep removed first
+  }
+}
+
+FolderLock::FolderLock(const std::filesystem::path& folder)
+    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_.get() < 0) {
+    failure_ = FileStepFailure{errno, "cannot open the folder", folder};
+    return;
+  }
+  while (::flock(fd_.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      failure_ = FileStepFailure{errno, "cannot lock the folder", folder};
+      return;
+    }
+  }
 }
 
 std::optional<FileStepFailure> FlushFolder(const std::filesystem::path& folder) {

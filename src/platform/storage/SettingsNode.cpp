@@ -47,24 +47,23 @@ bool SettingNameLess::operator()(std::wstring_view a, std::wstring_view b) const
 }
 
 std::wstring CheckSettingKey(std::wstring_view key) {
-  if (key.size() > kMaxSettingNameLength)
-    return fmt::format(L"a setting name has at most {} characters, this one has {}", kMaxSettingNameLength, key.size());
+  if (const std::size_t units = Utf16Length(key); units > kMaxSettingNameLength)
+    return fmt::format(L"a setting name has at most {} UTF-16 units, this one has {}", kMaxSettingNameLength, units);
   if (!IsStorableText(key)) return L"a setting name must be valid Unicode text";
   return {};
 }
 
 std::wstring CheckContainerName(std::wstring_view name) {
   if (name.empty()) return L"a container name must not be empty";
-  if (name.size() > kMaxSettingNameLength)
-    return fmt::format(L"a container name has at most {} characters, this one has {}", kMaxSettingNameLength,
-                       name.size());
+  if (const std::size_t units = Utf16Length(name); units > kMaxSettingNameLength)
+    return fmt::format(L"a container name has at most {} UTF-16 units, this one has {}", kMaxSettingNameLength, units);
   if (!IsStorableText(name)) return L"a container name must be valid Unicode text";
   return {};
 }
 
 std::wstring CheckSettingValue(const SettingValue& value) {
   if (const auto* text = std::get_if<std::wstring>(&value)) {
-    const std::size_t bytes = (text->size() + 1) * 2;
+    const std::size_t bytes = (Utf16Length(*text) + 1) * 2;
     if (bytes > kMaxSettingValueBytes)
       return fmt::format(L"a setting's value takes at most {} bytes, this text takes {}", kMaxSettingValueBytes, bytes);
     if (!IsStorableText(*text)) return L"a setting's text must be valid Unicode text";

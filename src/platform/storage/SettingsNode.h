@@ -31,7 +31,8 @@ struct SettingsNode {
 };
 
 // The platform's limits: a name is at most 255 characters, containers nest at most 32 deep, and one
-// value takes at most 8 KB (a text counts two bytes a character plus its terminator).
+// value takes at most 8 KB (a text counts two bytes a UTF-16 unit plus its terminator). The platform's
+// characters are UTF-16 units, so a character beyond U+FFFF counts two everywhere here.
 constexpr std::size_t kMaxSettingNameLength = 255;
 constexpr std::size_t kMaxContainerDepth = 32;
 constexpr std::size_t kMaxSettingValueBytes = 8192;

@@ -184,7 +184,6 @@ SettingsStore::SettingsStore(const std::filesystem::path& dataRoot, std::wstring
   folder_ = dataRoot / "Packages" / ToUtf8(familyName) / "Settings";
   file_ = folder_ / "settings.json";
   lockFile_ = folder_ / "settings.lock";
-  tempFile_ = folder_ / "settings.json.tmp";
   if (g_keepInMemory) {
     auto& memory = TheMemoryFiles();
     std::lock_guard lock(memory.mutex);
@@ -279,8 +278,11 @@ void SettingsStore::Update(const std::function<bool(SettingsNode&)>& change) con
 }
 
 void SettingsStore::WriteDurably(const std::string& text) const {
-  // The temporary file is ours alone: we hold the lock.
-  ThrowOnFailure(ReplaceFileDurably(file_, tempFile_, text));
+  // Every writer holds the lock while it writes, so what lies at a temporary name now was left by one
+  // that was killed; older builds wrote through this one name.
+  RemoveLeftoverTemporaryFiles(file_);
+  ::unlink((file_.string() + ".tmp").c_str());
+  ThrowOnFailure(ReplaceFileDurably(file_, text));
 }
 
 void SettingsStore::MoveAside(const std::string& problem) const {

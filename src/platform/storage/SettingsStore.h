@@ -64,7 +64,7 @@ class SettingsStore {
   LoadResult Load(SettingsNode& out, std::string& problem) const;
   SettingsNode LoadOrMoveAside() const;  // call under the lock
   void MoveAside(const std::string& problem) const;
-  void WriteDurably(const std::string& text) const;
+  void WriteDurably(const std::string& text) const;  // call under the lock
 
   std::shared_ptr<MemorySettings> memory_;  // set when the process keeps its settings in memory
   bool onlyRead_ = false;
@@ -73,7 +73,6 @@ class SettingsStore {
   std::filesystem::path folder_;
   std::filesystem::path file_;
   std::filesystem::path lockFile_;
-  std::filesystem::path tempFile_;
 };
 
 }  // namespace pal

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "platform/machine/Machine.h"
 #include "platform/runtime/BoundedRead.h"
@@ -236,12 +235,12 @@ void StoreJumpList(std::wstring_view familyName, const JumpListData& list) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) JumpListThrowErrno(ec.value(), "cannot create the folder", path.parent_path());
-  // A temporary file of this process's own, so that two processes saving at once never mix their texts,
-  // and one save at a time in this process, so that the name stays the save's own.
-  const auto temp = path.parent_path() / fmt::format("jumplist.json.tmp-{}", ::getpid());
-  static std::mutex saving;
-  const std::lock_guard lock(saving);
-  if (const auto failure = ReplaceFileDurably(path, temp, text))
+  // One save at a time, in every process and thread: what lies at a temporary name while the lock is
+  // held was left by a save that was killed, and is removed.
+  const FolderLock lock(path.parent_path());
+  if (const auto& failure = lock.Failure()) JumpListThrowErrno(failure->error, failure->step, failure->path);
+  RemoveLeftoverTemporaryFiles(path);
+  if (const auto failure = ReplaceFileDurably(path, text))
     JumpListThrowErrno(failure->error, failure->step, failure->path);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/runtime/Text.h"
+
 namespace korvo_tools {
 
 std::string VersionText(const std::string& program) { return program + " " + KORVO_VERSION; }
@@ -33,13 +35,13 @@ std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error, co
   const std::string text = error.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     const std::string first = Before(After(text, "expected: "), " ");
-    return (first.starts_with('-') ? "unknown option " : "unexpected argument ") + first;
+    return (first.starts_with('-') ? "unknown option " : "unexpected argument ") + pal::ForListField(first);
   }
   if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
     // "Could not convert: --kind = abc"
     const std::string detail = After(text, "convert: ");
     const std::string name = Before(detail, " = ");
-    return name + " expects " + Expects(app, name) + ", not \"" + After(detail, " = ") + "\"";
+    return name + " expects " + Expects(app, name) + ", not \"" + pal::ForListField(After(detail, " = ")) + "\"";
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
     // "--protocol: 1 required URI missing", "--protocol: At Most 1 required but received 2"
@@ -57,8 +59,8 @@ std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error, co
       for (const auto& arg : args)
         if (arg.size() > 1 && arg.starts_with('-') && arg != "--" && sub->get_option_no_throw(arg) == nullptr &&
             app.get_option_no_throw(arg) == nullptr)
-          return line + "; a word that begins with '-' follows \"--\", as in: " + sub->get_name() + " -- " + arg +
-                 " ...";
+          return line + "; a word that begins with '-' follows \"--\", as in: " + sub->get_name() + " -- " +
+                 pal::ForListField(arg) + " ...";
       return line;
     }
   }
@@ -83,9 +85,10 @@ bool ParseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::
     exitCode = 0;
   } catch (const CLI::ParseError& e) {
     std::string what = UsageErrorText(app, e, args);
-    // One line, whatever the library's text holds.
+    // One line, whatever the library's text holds, and none of the user's bytes raw: a text that
+    // UsageErrorText does not take apart may still quote them.
     std::replace(what.begin(), what.end(), '\n', ' ');
-    err << app.get_name() << ": " << what << " (" << app.get_name() << " --help shows the usage)\n";
+    err << app.get_name() << ": " << pal::ForTerminal(what) << " (" << app.get_name() << " --help shows the usage)\n";
     exitCode = kUsageErrorExitCode;
   }
   return false;

@@ -18,6 +18,8 @@ std::string VersionText(const std::string& program);
 
 // A usage error of the command-line library in the tools' own words: the option or command, and what
 // it expects ("--kind expects N, not \"abc\"", "unknown option --bogus", "write needs KEY TYPE VALUE").
+// The user's words in it are escaped as the tools quote them everywhere (pal::ForListField), so no
+// control character or stray byte reaches the terminal.
 std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error, const std::vector<std::string>& args);
 
 // Parses args (without the program name) into app. Answers false when the process should end with

@@ -4,6 +4,7 @@
 // single-instance key and starts with it, or forwards it to the instance that runs.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,11 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "Give exactly one kind of activation. A plain launch (kind 0, Launch) needs no launcher: run korvo with\n"
     "its arguments, which become its command line.\n"
+    "--file takes the verb first, then at least one file. A verb is a word of letters, digits, '-' and '_'\n"
+    "that begins with a letter (open, play, ...); anything else first, such as a file's name or path, is\n"
+    "refused.\n"
+    "--kind takes a number in plain decimal digits (no sign, spaces, leading zeros or 0x), at most\n"
+    "2147483647.\n"
     "Exit codes: 2 for a usage error or when korvo cannot be started; otherwise korvo's own.";
 
 struct Refusal {
@@ -54,8 +61,30 @@ struct Request {
   std::string protocol;
   std::vector<std::string> file;  // the verb, then the paths
   std::string toast;
-  std::int32_t kind = 0;
+  std::string kind;
 };
+
+// A verb as activations name them; anything else in the verb's place is almost surely a file given
+// without its verb, which would otherwise reach korvo as a verb that it logs as not supported.
+bool IsVerb(const std::string& word) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (word.empty() || !letter(word.front())) return false;
+  return std::all_of(word.begin(), word.end(),
+                     [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; });
+}
+
+// A kind's number in plain decimal: what a person means by it cannot be mistaken, as 0x10, " 5" or 010
+// could be.
+std::int32_t KindNumber(const std::string& text) {
+  const Refusal refusal{"--kind expects a number in plain decimal digits up to 2147483647, not \"" +
+                        pal::ForListField(text) + "\""};
+  if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == '0') ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    throw refusal;
+  const long long value = std::stoll(text);
+  if (value > std::numeric_limits<std::int32_t>::max()) throw refusal;
+  return static_cast<std::int32_t>(value);
+}
 
 std::shared_ptr<pal::AppActivationArguments> Describe(const CLI::App& app, const Request& r) {
   if (!app.get_option("--protocol")->empty()) {
@@ -64,6 +93,10 @@ std::shared_ptr<pal::AppActivationArguments> Describe(const CLI::App& app, const
     return pal::MakeProtocolActivation(std::make_shared<pal::Uri>(uri));
   }
   if (!app.get_option("--file")->empty()) {
+    if (!IsVerb(r.file.front()))
+      throw Refusal{"--file takes the verb first, then the files: \"" + pal::ForListField(r.file.front()) +
+                    "\" is no verb (a verb is a word such as open or play)"};
+    if (r.file.size() < 2) throw Refusal{"--file needs at least one file after the verb, as in: --file open film.mkv"};
     std::vector<std::wstring> paths;
     for (std::size_t i = 1; i < r.file.size(); ++i) {
       std::error_code ec;
@@ -73,9 +106,10 @@ std::shared_ptr<pal::AppActivationArguments> Describe(const CLI::App& app, const
     return pal::MakeFileActivation(Arg(r.file.front()), std::move(paths));
   }
   if (!app.get_option("--toast")->empty()) return pal::MakeToastActivation(Arg(r.toast));
-  if (r.kind == 0 || r.kind == 3 || r.kind == 4 || r.kind == 1010)
-    throw Refusal{"kind " + std::to_string(r.kind) + " carries data: use its own option"};
-  return pal::MakeOtherActivation(static_cast<pal::ExtendedActivationKind>(r.kind));
+  const std::int32_t kind = KindNumber(r.kind);
+  if (kind == 0 || kind == 3 || kind == 4 || kind == 1010)
+    throw Refusal{"kind " + std::to_string(kind) + " carries data: use its own option"};
+  return pal::MakeOtherActivation(static_cast<pal::ExtendedActivationKind>(kind));
 }
 
 std::string KorvoProgram() {
@@ -129,6 +163,7 @@ int main(int argc, char** argv) {
   const std::string program = KorvoProgram();
   char* const args[] = {const_cast<char*>(program.c_str()), nullptr};
   ::execv(program.c_str(), args);
-  std::fprintf(stderr, "korvo-activate: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "korvo-activate: cannot start %s: %s\n", pal::ForTerminal(program).c_str(),
+               std::strerror(errno));
   return 2;
 }

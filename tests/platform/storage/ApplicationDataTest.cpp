@@ -176,6 +176,35 @@ TEST_F(ApplicationDataTest, RefusesWhatThePlatformCannotStore) {
   EXPECT_EQ(values->Size(), 1u);
 }
 
+TEST_F(ApplicationDataTest, NamesAndTextsAreBoundedInUtf16UnitsSoACharacterBeyondTheBasicPlaneCountsTwo) {
+  const std::wstring clef = L"\U0001D11E";  // one character, two UTF-16 units
+  auto repeat = [](const std::wstring& piece, std::size_t times) {
+    std::wstring text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::wstring name255 = repeat(clef, 127) + L"k";
+  const std::wstring name256 = repeat(clef, 128);
+  const std::wstring text4095 = repeat(clef, 2047) + L"x";  // with its terminator, 8192 bytes
+  const std::wstring text4096 = repeat(clef, 2048);
+  auto local = ApplicationData::Current()->LocalSettings();
+  auto insertCode = [&](const std::wstring& key, const std::wstring& text) {
+    try {
+      local->Values()->Insert(key, PropertyValue::CreateString(text));
+    } catch (const HResultError& e) {
+      return e.code();
+    }
+    return S_OK;
+  };
+  EXPECT_EQ(insertCode(name256, L"v"), E_INVALIDARG);
+  EXPECT_EQ(insertCode(L"k", text4096), E_INVALIDARG);
+  EXPECT_EQ(insertCode(name255, text4095), S_OK);
+  EXPECT_EQ(TryUnbox<std::wstring>(local->Values()->Lookup(name255)), text4095);
+  EXPECT_THROW(local->CreateContainer(name256, ApplicationDataCreateDisposition::Always), HResultError);
+  EXPECT_EQ(local->CreateContainer(name255, ApplicationDataCreateDisposition::Always)->Name(), name255);
+  EXPECT_EQ(local->Values()->Size(), 1u);
+}
+
 TEST_F(ApplicationDataTest, ContainersAreCreatedOpenedAndDeleted) {
   auto local = ApplicationData::Current()->LocalSettings();
   EXPECT_FALSE(local->Containers()->HasKey(L"Restrictions"));

@@ -1,9 +1,11 @@
 // The file behind a package's local settings: one that cannot be read back is moved aside, reported and
 // replaced by empty settings (never overwriting an earlier one moved aside), a FIFO at its path is moved
-// aside too, a large file reads back whole, and a process that keeps its settings in memory touches no file.
+// aside too, what a killed writer left is removed by the next write, a large file reads back whole, and a
+// process that keeps its settings in memory touches no file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -16,6 +18,7 @@
 #include "platform/runtime/Text.h"
 #include "platform/storage/SettingsFormat.h"
 #include "platform/storage/SettingsStore.h"
+#include "support/ChildProcess.h"
 #include "support/FreshProcess.h"
 #include "support/TempDir.h"
 
@@ -99,11 +102,26 @@ TEST_F(ApplicationDataTest, AFifoAtTheSettingsPathIsMovedAsideInsteadOfHoldingRe
   EXPECT_TRUE(std::filesystem::is_fifo(aside[0]));
   ASSERT_EQ(capture.Failures().size(), 1u);
   EXPECT_NE(capture.Failures()[0].message.find(L"not a regular file"), std::wstring::npos);
-  // A leftover FIFO at the temporary file's path does not hold a writer either.
-  ASSERT_EQ(::mkfifo((file.string() + ".tmp").c_str(), 0600), 0);
+  // A FIFO at the temporary file's first name does not hold a writer either.
+  ASSERT_EQ(::mkfifo((file.string() + ".tmp-" + std::to_string(::getpid()) + "-0").c_str(), 0600), 0);
   Values()->Insert(L"after", PropertyValue::CreateBoolean(true));
   EXPECT_EQ(Values()->Size(), 1u);
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+TEST_F(ApplicationDataTest, AWriteRemovesWhatKilledWritersLeftAndStepsAroundAFolderAtATemporaryName) {
+  const auto file = root_.SettingsFile();
+  const auto folder = file.parent_path();
+  std::filesystem::create_directories(folder / "settings.json.tmp" / "inside");
+  const auto killed = folder / ("settings.json.tmp-" + std::to_string(testing_support::EndedProcessId()) + "-0");
+  const auto older = folder / "settings.json.tmp-x";  // no writer's name: not the store's to remove
+  WriteText(killed, "half a wr");
+  WriteText(older, "kept");
+  Values()->Insert(L"Key", PropertyValue::CreateBoolean(true));
+  EXPECT_EQ(TryUnbox<bool>(Values()->Lookup(L"Key")), true);
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_EQ(ReadText(older), "kept");
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "settings.json.tmp" / "inside"));
 }
 
 TEST_F(ApplicationDataTest, AHundredThousandValuesReadBackWhole) {

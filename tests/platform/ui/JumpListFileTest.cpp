@@ -1,5 +1,5 @@
 // The jump list's file: it reads back what it writes, refuses everything else, is left as it is when
-// the same list is saved again, and is never written through a link.
+// the same list is saved again, is never written through a link, and a save removes what killed saves left.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include "JumpListSamples.h"
 #include "platform/machine/Machine.h"
 #include "platform/ui/JumpListFile.h"
+#include "support/ChildProcess.h"
 #include "support/TempDataRoot.h"
 #include "support/UiTestSupport.h"
 
@@ -77,17 +78,21 @@ TEST(JumpListFile, SavingTheSameListAgainLeavesTheFileAsItIs) {
   EXPECT_EQ(ReadStoredJumpList(family), changed);
 }
 
-TEST(JumpListFile, ASaveReplacesALinkAtItsTemporaryNameInsteadOfWritingThroughIt) {
+TEST(JumpListFile, ASaveStepsAroundALinkAtItsTemporaryNameAndRemovesWhatKilledSavesLeft) {
   testing_support::TempDataRoot root;
   const auto family = FamilyOf(DefaultMachine());
   const auto file = JumpListFilePath(family);
-  std::filesystem::create_directories(file.parent_path());
-  // Planted where this process's save puts its temporary file, pointing at someone else's file.
+  const auto folder = file.parent_path();
+  std::filesystem::create_directories(folder);
+  // Planted where this process's save puts its temporary file first, pointing at someone else's file.
   const auto victim = root.Path() / "victim.txt";
   { std::ofstream(victim) << "untouched"; }
-  std::filesystem::create_symlink(victim, file.parent_path() / ("jumplist.json.tmp-" + std::to_string(::getpid())));
+  std::filesystem::create_symlink(victim, folder / ("jumplist.json.tmp-" + std::to_string(::getpid()) + "-0"));
+  const auto killed = folder / ("jumplist.json.tmp-" + std::to_string(testing_support::EndedProcessId()));
+  { std::ofstream(killed) << "{\"format\": \"korvo"; }
   StoreJumpList(family, SampleList());
   EXPECT_EQ(testing_support::ReadText(victim), "untouched");
   EXPECT_FALSE(std::filesystem::is_symlink(file));
   EXPECT_EQ(ReadStoredJumpList(family), SampleList());
+  EXPECT_FALSE(std::filesystem::exists(killed));
 }

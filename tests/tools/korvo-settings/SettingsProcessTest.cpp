@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,9 +122,13 @@ TEST(SettingsBetweenProcesses, AWriterKilledAtAnyMomentLeavesAWholeFileHoldingAP
     EXPECT_EQ(node.values.size(), static_cast<std::size_t>(n) + 1);  // the keys and the payload
     written = n;
   }
-  // The store goes on normally after all that.
+  // The store goes on normally after all that, and no temporary file of a killed writer stays.
   Values()->Insert(L"after", PropertyValue::CreateBoolean(true));
   EXPECT_EQ(Values()->Size(), static_cast<std::uint32_t>(written) + 2);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+    names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"settings.json", "settings.lock"}));
 }
 
 TEST(SettingsToolProgram, AsAProgramItWritesThePackagesStoreAndReportsAnUnreadableFile) {

@@ -208,5 +208,16 @@ TEST(SettingsTool, NoControlCharacterOrStrayByteOfANameOrValueReachesTheTerminal
     EXPECT_EQ(Tool({"write", "k", "Int32", c.text}).err,
               "korvo-settings: \"" + c.shown +
                   "\" is not an Int32 (-2147483648 to 2147483647) (korvo-settings --help shows the usage)\n");
+    // The usage errors quote the user's words the same way.
+    const std::pair<std::vector<std::string>, std::string> usage[] = {
+        {{"write", "-q" + c.text},
+         "write needs KEY TYPE VALUE; a word that begins with '-' follows \"--\", as in: write -- -q" + c.shown +
+             " ..."},
+        {{"list", "x" + c.text}, "unexpected argument x" + c.shown},
+        {{"--x" + c.text, "list"}, "unknown option --x" + c.shown},
+        {{"list", "--x" + c.text}, "unknown option --x" + c.shown},
+    };
+    for (const auto& [args, text] : usage)
+      EXPECT_EQ(Tool(args).err, "korvo-settings: " + text + " (korvo-settings --help shows the usage)\n");
   }
 }
