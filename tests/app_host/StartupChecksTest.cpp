@@ -153,6 +153,13 @@ TEST_F(StartupChecksTest, TheOlderProductStopsTheLaunchOnlyWhenItRunsInAnUnsuppo
     bool expected;
   } cases[] = {
       {"not running, unsupported version installed", WithGrellow(12129, false), true},
+      {"not running: the version is not asked, so a failing package query does not matter",
+       [] {
+         Machine m = WithGrellow(0, false);
+         m.packageManagerFailure = pal::E_ACCESSDENIED;
+         return m;
+       }(),
+       true},
       {"running, supported", WithGrellow(12130, true), true},
       {"running, unsupported", WithGrellow(12129, true), false},
       {"running, no version to be found", WithGrellow(0, true), false},

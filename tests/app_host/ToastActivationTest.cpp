@@ -53,8 +53,10 @@ class ToastActivationTest : public testing::Test {
 using namespace toast_activation_test;
 
 TEST_F(ToastActivationTest, AcceptedShapesReachTheNotificationServiceAndOthersLogOneLine) {
+  // Spaced as no serialiser would write it: the framework gets the text as it stood, not the parsed object.
   const std::wstring withExtras =
-      L"{\"toastActionId\":\"play\",\"toastIdentifier\":null,\"toastKind\":3.9,\"toastNotificationId\":5,\"x\":[1]}";
+      L"{ \"toastActionId\": \"play\", \"toastIdentifier\": null, \"toastKind\": 3.90, \"toastNotificationId\": 5, "
+      L"\"x\": [1] }";
   const std::wstring bigAction(1 << 16, L'a');
   const struct {
     const char* what;

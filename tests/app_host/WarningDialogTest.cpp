@@ -112,6 +112,21 @@ TEST_F(WarningDialogTest, EachDialogSetsTitleMessageAndItsButtonsInOrderThenShow
   }
 }
 
+TEST_F(WarningDialogTest, AnAlertCompletesOnlyOnceItsDialogHasClosed) {
+  Install(pal::DefaultMachine());
+  for (auto alert : {ShowAgentAlertAsync, ShowApplicationLoadErrorAsync}) {
+    auto [shown, closer] = pal::MakePendingOperation<ContentDialogResult>();
+    auto dialog = std::make_shared<testing::NiceMock<mocks::MockAskUserDialog>>();
+    ON_CALL(*dialog, ShowAsync()).WillByDefault([op = shown] { return op; });
+    pal::ScopedActivationFactory dialogs(Vexa::UI::Controls::AskUserDialog::ClassName,
+                                         pal::MakeActivationFactory([dialog] { return pal::ObjectPtr(dialog); }));
+    auto action = alert();
+    EXPECT_EQ(action.Status(), pal::AsyncStatus::Started);
+    closer.Complete(ContentDialogResult::Primary);
+    EXPECT_EQ(testing_support::HrOf([&] { action.get(); }), pal::S_OK);
+  }
+}
+
 TEST_F(WarningDialogTest, AnAlertCompletesWhicheverWayItsDialogCloses) {
   Install(pal::DefaultMachine());
   for (auto result : {ContentDialogResult::Primary, ContentDialogResult::None, ContentDialogResult::Secondary}) {

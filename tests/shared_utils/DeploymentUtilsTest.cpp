@@ -39,6 +39,7 @@ TEST(GetAppName, TakesStringResource102CutAt255CharactersOnce) {
   const Case cases[] = {
       {std::wstring(300, L'n'), std::wstring(255, L'n')},
       {L"Korvo Dev", L"Korvo Dev"},
+      {L"K", L"K"},  // one loaded character is a name
   };
   for (const auto& c : cases) {
     InFreshProcess([&] {
@@ -85,6 +86,12 @@ TEST(GetAppDisplayName, PackagedTakesTheAppDisplayNameResource) {
     m.resourcesFile = dir.Write(
         "r.json", R"j({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": "Korvo (Preview)"}}}})j");
     pal::ScopedMachine machine(std::move(m));
+    EXPECT_EQ(GetAppDisplayName(), L"Korvo (Preview)");
+    // Computed once: resources that name the application otherwise later are not seen.
+    pal::Machine later = pal::DefaultMachine();
+    later.resourcesFile =
+        dir.Write("later.json", R"j({"mainMap": "M", "maps": {"M": {"Resources": {"AppDisplayName": "Renamed"}}}})j");
+    pal::ScopedMachine changed(std::move(later));
     EXPECT_EQ(GetAppDisplayName(), L"Korvo (Preview)");
   });
 }
