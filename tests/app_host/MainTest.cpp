@@ -306,7 +306,7 @@ TEST_F(ProgramEntryTest, ASecondInstanceForwardsItsActivationAndEndsWithZero) {
     SetStart([&](auto) { started = true; });
     EXPECT_EQ(RunEntry(), 0u);
     auto description = received.get_future();
-    ASSERT_EQ(description.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(description.wait_for(testing_support::kHangBound), std::future_status::ready);
     EXPECT_EQ(description.get(), DescribeActivation(*CurrentProcessActivation()));
     EXPECT_FALSE(started);
   });
@@ -334,7 +334,7 @@ TEST_F(ProgramEntryTest, AnOwnerThatNeverAnswersIsWaitedForTenSecondsOnTheProces
     EXPECT_FALSE(started);
     // The redirect still waits on the thread pool; closing the silent owner fails it, and it records that.
     ::close(silent);
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto bound = std::chrono::steady_clock::now() + testing_support::kHangBound;
     while (capture_.Failures().empty() && std::chrono::steady_clock::now() < bound)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(capture_.Failures().size(), 1u);
@@ -349,12 +349,12 @@ TEST_F(ProgramEntryTest, ALaunchThatMeetsAClosingOwnerStartsWithItsActivationOnc
     std::promise<std::string> started;
     SetStart([&](std::shared_ptr<AppActivationArguments> args) { started.set_value(DescribeActivation(*args)); });
     auto exitCode = std::async(std::launch::async, [this] { return RunEntry(); });
-    ASSERT_EQ(answered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(answered.get_future().wait_for(testing_support::kHangBound), std::future_status::ready);
     // The launch waits for the key rather than ending: nothing has started yet.
     auto start = started.get_future();
     EXPECT_EQ(start.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     closingOwner.reset();  // the owner has ended: its key is free
-    ASSERT_EQ(start.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(start.wait_for(testing_support::kHangBound), std::future_status::ready);
     EXPECT_EQ(start.get(), DescribeActivation(*CurrentProcessActivation()));
     EXPECT_EQ(exitCode.get(), 0u);
     EXPECT_TRUE(capture_.Failures().empty());  // a closing owner is no failure
@@ -431,7 +431,7 @@ TEST_F(ProgramEntryTest, AClosingOwnerThatDoesNotEndEndsTheLaunchWithOneAndWhy) 
     SetStart([&](auto) { started = true; });
     testing::internal::CaptureStderr();
     auto exitCode = std::async(std::launch::async, [this] { return RunEntry(); });
-    ASSERT_EQ(answered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(answered.get_future().wait_for(testing_support::kHangBound), std::future_status::ready);
     // The clock moves only once the launch waits for the closing owner, so that the wait is timed from
     // its start.
     const auto waitingLine = [&] {
@@ -439,7 +439,7 @@ TEST_F(ProgramEntryTest, AClosingOwnerThatDoesNotEndEndsTheLaunchWithOneAndWhy) 
         if (line.find(L"the running instance is closing; waiting for it to end") != std::wstring::npos) return true;
       return false;
     };
-    ASSERT_TRUE(testing_support::Eventually(waitingLine, std::chrono::seconds(10)));
+    ASSERT_TRUE(testing_support::Eventually(waitingLine));
     const auto advanced = AdvanceUntilEnded(*clock, exitCode, Milliseconds(50), Milliseconds(120'000));
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(exitCode.get(), 1u);
@@ -471,7 +471,7 @@ TEST_F(ProgramEntryTest, WaitForRedirectEndsWhenSignalledOrAfterTenSeconds) {
   clock->Advance(Milliseconds(9'999));
   EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
   clock->Advance(Milliseconds(1));
-  ASSERT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(waited.wait_for(testing_support::kHangBound), std::future_status::ready);
   EXPECT_EQ(waited.get() - begin, Milliseconds(10'000));
   // The timeout is told to whoever follows the diagnostics.
   EXPECT_THAT(capture_.DebugOutput(),

@@ -262,7 +262,7 @@ TEST_F(ServicesShutdownTest, TheQueueFinishesOnlyOnceEveryDeferralIsCompleteWhat
     });
     std::thread holder([&] {
       start.arrive_and_wait();
-      if (heldReady.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      if (heldReady.wait_for(testing_support::kHangBound) != std::future_status::ready) {
         ADD_FAILURE() << "the queue's shutdown-starting handlers never ran";
         return;
       }
@@ -300,7 +300,7 @@ TEST(ServicesShutdownProcess, TheWatchdogTerminatesTheProcessWithExitCodeZero) {
     auto finished = Finished(shutdown);
     clock->Advance(kShutdownWatchdogInterval);
     // Only a process that the watchdog failed to end gets past this wait.
-    finished.wait_for(30s);
+    finished.wait_for(testing_support::kHangBound);
     _exit(5);
   });
 }

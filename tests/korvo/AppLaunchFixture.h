@@ -51,8 +51,7 @@ class AppLaunchTest : public KorvoTest {
     const pal::ScopedCommandLine scopedCommandLine(std::move(commandLine));
     app_ = ui_.Run([&] { return std::make_shared<App>(activation); });
     ui_.Run([this] { app_->OnLaunched(nullptr); });
-    testing_support::Eventually([] { return CountStartingWith(L"MainPage.NavigateToLinkAsync") != 0; },
-                                std::chrono::seconds(10));
+    testing_support::Eventually([] { return CountStartingWith(L"MainPage.NavigateToLinkAsync") != 0; });
   }
 
   // A plain launch without arguments, up to its main window.

@@ -195,7 +195,7 @@ TEST_F(AppLaunchTest, AFailingLoggingManagerCallIsLoggedWithItsCodeAndTheOptions
 TEST_F(AppLaunchTest, AFailingPlatformOrFrameworkCallInTheFirstActivationEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto toast = LR"(action=play;dict={"toastIdentifier":"t1","toastKind":2})";
-  const auto bound = std::chrono::seconds(10);  // of a wait that the process's end cuts short
+  const auto bound = testing_support::kHangBound;  // of a wait that the process's end cuts short
 
   EXPECT_EXIT(
       {

@@ -221,12 +221,10 @@ TEST_F(AppShutdownTest, OnlyAPlayingPlayerIsStoppedOffTheUIThreadAndTheServicesS
     pal::ScopedActivationFactory contextClass(Vexa::Services::AppContext::ClassName, contextStatics);
 
     Start({});
-    ASSERT_TRUE(testing_support::Eventually(
-        [&] {
-          std::lock_guard lock(mutex);
-          return threads.contains("StopAsync");
-        },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(testing_support::Eventually([&] {
+      std::lock_guard lock(mutex);
+      return threads.contains("StopAsync");
+    }));
     stopped.Complete();
     ASSERT_TRUE(Done());
     EXPECT_EQ(finished_.get(), pal::AsyncStatus::Completed);

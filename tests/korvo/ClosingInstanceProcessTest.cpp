@@ -97,7 +97,7 @@ TEST_F(KorvoProcessTest, OfTwoLaunchesDuringShutdownOneStartsAndTheOtherHandsIts
       if (later[i]->Wait(std::chrono::seconds(0)) == 0) handedOver = i;
     return handedOver != -1;
   };
-  ASSERT_TRUE(testing_support::Eventually(oneEnded, std::chrono::seconds(10))) << later[0]->Err() << later[1]->Err();
+  ASSERT_TRUE(testing_support::Eventually(oneEnded)) << later[0]->Err() << later[1]->Err();
   auto& next = later[1 - handedOver];
   const std::string nextLink = "korvo://later/" + std::to_string(1 - handedOver);
   const std::string handedLink = "korvo://later/" + std::to_string(handedOver);

@@ -29,8 +29,10 @@ TEST_F(KorvoProcessTest, IdlePeersDelayNoLaterLaunch) {
   const auto begin = std::chrono::steady_clock::now();
   auto second = Activate({"--protocol", "korvo://not-held-up"});
   EXPECT_EQ(second->Wait(), 0);
-  // Served one after the other, each idle peer held it for the whole read limit (10 s in all).
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+  // Served one after the other, each idle peer would hold it for the whole read limit: 10 s in all, which
+  // no launch takes by itself however slow the build and busy the machine. The read limit runs on the
+  // owner's clock, which a machine profile cannot slow, so this is the fault's own time and no speed test.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
   EXPECT_TRUE(owner->WaitForErr("korvo://not-held-up")) << owner->Err();
   for (int fd : idle) ::close(fd);
   owner->Signal(SIGTERM);

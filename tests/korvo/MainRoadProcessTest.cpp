@@ -229,7 +229,7 @@ TEST_F(MainRoad, LaterActivationsFromAnotherShellReachTheRunningWindow) {
   }
   // The option is applied after its line is logged: wait (bounded) until the owner's write has landed.
   const nlohmann::json stored{{"type", "Boolean"}, {"value", true}};
-  testing_support::Eventually([&] { return Settings()["Foo"] == stored; }, std::chrono::seconds(10));
+  testing_support::Eventually([&] { return Settings()["Foo"] == stored; });
   EXPECT_EQ(Settings()["Foo"], stored);
   // The preference option navigates nowhere: the link after it was navigated to, and nothing before it.
   EXPECT_FALSE(Has(owner->Err(), "deep link (Launch): 'Foo'")) << owner->Err();
@@ -279,10 +279,11 @@ TEST_F(MainRoad, AServicesStopThatNeverCompletesEndsTheProcessWithZeroAfterTenSe
   // The watchdog starts before the services are told to stop.
   ASSERT_TRUE(run->WaitForErr("ServiceProvider.StopAsync()")) << run->Err();
   const auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(run->Wait(std::chrono::seconds(30)), 0) << run->Err();
+  EXPECT_EQ(run->Wait(), 0) << run->Err();
   const auto waited = std::chrono::steady_clock::now() - begin;
   EXPECT_GE(waited, std::chrono::milliseconds(150));  // 200 ms less what the line may take to arrive here
-  EXPECT_LT(waited, std::chrono::milliseconds(5'000));
+  // On the real clock it would have waited the whole ten seconds: less shows the machine's clock timed it.
+  EXPECT_LT(waited, std::chrono::seconds(10));
   // Ended by the watchdog: the stop never completed, so nothing after it ran.
   EXPECT_FALSE(Has(run->Err(), "AppContext.Uninitialize()")) << run->Err();
   EXPECT_EQ(Settings()["InitialWindowState"], Int32(0));  // saved before the services' stop

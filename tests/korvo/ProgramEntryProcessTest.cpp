@@ -110,7 +110,7 @@ TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAf
   const auto fast = Profile("fast", R"({"clock": {"rate": 50}})");
   const auto begin = std::chrono::steady_clock::now();
   auto second = Korvo({"korvo://lost"}, {{"KORVO_MACHINE", fast}, {"KORVO_DIAGNOSTICS", "1"}});
-  EXPECT_EQ(second->Wait(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(second->Wait(), 0);
   const auto waited = std::chrono::steady_clock::now() - begin;
   // It gave up because its wait ran out, which it cannot have done in less real time than this.
   EXPECT_NE(second->Err().find("korvo: the running instance did not take the activation within 10 seconds; "
@@ -118,7 +118,8 @@ TEST_F(KorvoProcessTest, AnOwnerThatNeverAnswersLetsTheSecondLaunchEndWithZeroAf
             std::string::npos)
       << second->Err();
   EXPECT_GE(waited, std::chrono::milliseconds(200));
-  EXPECT_LT(waited, std::chrono::milliseconds(5'000));
+  // On the real clock it would have waited the whole ten seconds: less shows the machine's clock timed it.
+  EXPECT_LT(waited, std::chrono::seconds(10));
   // The launch that gave up is lost for good: the owner, going on, must not act on it later.
   owner->Signal(SIGCONT);
   auto later = Korvo({"korvo://later"});

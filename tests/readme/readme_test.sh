@@ -45,13 +45,19 @@ shown() {
 # printed OUTPUT TEXT: the run's output holds TEXT.
 printed() { holds "$1" "$2" || fail "the run did not print: $2"; }
 
-# wait_for OUTPUT TEXT: waits until the output holds TEXT; a safety bound, never a timeout under test.
-wait_for() {
-  local i
-  for ((i = 0; i < 400; i++)); do
-    holds "$1" "$2" && return 0
+# eventually COMMAND...: runs the command until it succeeds, for at most a safety bound that only a hang
+# reaches, however slow the build (the sanitizers') and busy the machine; answers whether it succeeded.
+eventually() {
+  local deadline=$((SECONDS + 120))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
     sleep 0.05
   done
+}
+
+# wait_for OUTPUT TEXT: waits until the output holds TEXT; a safety bound, never a timeout under test.
+wait_for() {
+  eventually holds "$1" "$2" && return 0
   fail "gave up waiting for: $2"
   echo "--- $1:" >&2
   cat "$1" >&2
@@ -113,10 +119,8 @@ for line in 'korvo: activation received (Protocol): {"kind":4,"uri":"korvo://tit
 done
 # The running korvo logs the activation just before it stores the setting: a read right after the line
 # can come first, so the read is repeated for a while (a safety bound) before it counts as a failure.
-for ((i = 0; i < 400; i++)); do
-  [[ $(korvo-settings read Foo 2>/dev/null) == true ]] && break
-  sleep 0.05
-done
+foo_is_true() { [[ $(korvo-settings read Foo 2>/dev/null) == true ]]; }
+eventually foo_is_true
 [[ $(korvo-settings read Foo) == true ]] || fail "korvo-settings read Foo does not print true"
 holds "$readme" '`korvo-settings read Foo` prints `true`' || fail "README.md does not say what read Foo prints"
 
@@ -352,10 +356,8 @@ children+=("$owner")
 wait_for "$out" 'stays open (the close was cancelled)'
 kill -TERM "$owner"
 wait_for "$out" 'close requested (SIGTERM)'
-for ((i = 0; i < 400; i++)); do
-  [[ $(grep -c 'stays open (the close was cancelled)' "$out") -ge 2 ]] && break
-  sleep 0.05
-done
+declined_twice() { [[ $(grep -c 'stays open (the close was cancelled)' "$out") -ge 2 ]]; }
+eventually declined_twice
 [[ $(grep -c 'stays open (the close was cancelled)' "$out") -eq 2 ]] || fail "SIGTERM was not asked and declined once more"
 for line in 'Downloads are in progress' 'window 1 "Korvo": stays open (the close was cancelled)'; do
   shown "$machines" "$out" "$line"

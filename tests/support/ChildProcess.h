@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/HangBound.h"
+
 namespace testing_support {
 
 // The exit code that a wait status stands for: the status the child exited with, or 128 + the signal
@@ -27,7 +29,7 @@ std::optional<int> PollChild(pid_t pid, std::chrono::steady_clock::time_point de
 // Waits for a child of the test to end, for at most the bound in real time: a child still running then is
 // killed and reaped, and the test fails, so that a hung child can never hold the run. Answers the exit code
 // (ExitCodeOf), or -1 when the bound passed.
-int WaitChild(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(20));
+int WaitChild(pid_t pid, std::chrono::milliseconds bound = kHangBound);
 
 // The id of a process that has ended: a child that exited at once and was reaped (so the id names no
 // process until the system hands it out again, which it does only after many others).
@@ -64,7 +66,7 @@ int TakeControllingTerminal(const char* terminalName);
 // Reads fd into text until it holds what (searched for from `from` on), the input ends, or the real-time
 // bound passes; answers whether it holds it.
 bool ReadUntil(int fd, std::string& text, const std::string& what, std::size_t from = 0,
-               std::chrono::seconds bound = std::chrono::seconds(10));
+               std::chrono::seconds bound = kHangBound);
 // Adds whatever fd holds now to text, waiting at most a moment for more.
 void Drain(int fd, std::string& text);
 
@@ -79,6 +81,6 @@ struct ProgramResult {
 // fails the test.
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,
-                         std::chrono::seconds bound = std::chrono::seconds(30));
+                         std::chrono::seconds bound = kHangBound);
 
 }  // namespace testing_support

@@ -32,7 +32,7 @@ void InFreshProcess(const std::function<void()>& body) {
     _exit(code);
   }
   // A body that hangs is killed at the bound and fails the test instead of holding the run.
-  const int code = WaitChild(pid, std::chrono::minutes(2));
+  const int code = WaitChild(pid, 2 * kHangBound);
   const bool childPassed = code == 0;
   EXPECT_TRUE(childPassed) << "the test body failed in its child process (exit code " << code
                            << "); its messages are above";

@@ -104,7 +104,7 @@ int ProgramRun::Wait(std::chrono::seconds bound) {
     if (!status_) return -1;
     // Let the readers take what the child wrote last.
     std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, std::chrono::seconds(5), [&] { return out_.closed && err_.closed; });
+    cv_.wait_for(lock, kHangBound, [&] { return out_.closed && err_.closed; });
   }
   return *status_;
 }

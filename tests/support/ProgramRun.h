@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/HangBound.h"
+
 namespace testing_support {
 
 // The environment of a child: the test's own without the variables that start with KORVO_ and without
@@ -32,14 +34,13 @@ class ProgramRun {
   void Signal(int signal) const;
 
   // True once the text has appeared on standard error (or standard output), false after the bound.
-  bool WaitForErr(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(10));
-  bool WaitForOut(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(10));
+  bool WaitForErr(const std::string& text, std::chrono::seconds bound = kHangBound);
+  bool WaitForOut(const std::string& text, std::chrono::seconds bound = kHangBound);
   // True once the text has appeared on standard error that many times (each apart), false after the bound.
-  bool WaitForErrTimes(const std::string& text, std::size_t times,
-                       std::chrono::seconds bound = std::chrono::seconds(10));
+  bool WaitForErrTimes(const std::string& text, std::size_t times, std::chrono::seconds bound = kHangBound);
   // The exit code, or 128 + the signal that ended it; -1 when it is still running after the bound, or when
   // it cannot be waited for (PollChild: the test fails then).
-  int Wait(std::chrono::seconds bound = std::chrono::seconds(30));
+  int Wait(std::chrono::seconds bound = kHangBound);
 
   std::string Out();
   std::string Err();

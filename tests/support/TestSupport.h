@@ -10,6 +10,7 @@
 
 #include "platform/async/Async.h"
 #include "platform/async/DispatcherQueue.h"
+#include "support/HangBound.h"
 
 namespace testing_support {
 
@@ -41,16 +42,16 @@ class QueueThread {
   std::shared_ptr<pal::DispatcherQueueController> controller_;
 };
 
-// Waits for a future with a generous real-time bound.
+// Waits for a future, for at most a real-time bound that only a hang reaches.
 template <typename T>
-bool Ready(std::future<T>& f, std::chrono::seconds bound = std::chrono::seconds(10)) {
+bool Ready(std::future<T>& f, std::chrono::seconds bound = kHangBound) {
   return f.wait_for(bound) == std::future_status::ready;
 }
 
 // Polls a condition that another thread makes true (a pool thread letting go of a frame, a process's
 // write landing) until it holds or the real-time bound passes; answers whether it held.
 template <typename Condition>
-bool Eventually(Condition&& holds, std::chrono::milliseconds bound = std::chrono::seconds(1)) {
+bool Eventually(Condition&& holds, std::chrono::milliseconds bound = kHangBound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!holds()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

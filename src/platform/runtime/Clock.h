@@ -55,8 +55,9 @@ class ManualClock final : public Clock {
   // Blocks (in real time, at most `bound`) until some thread waits on this clock for a deadline that
   // has not passed, in a wait begun after the first `after` ones; false when none did. A test that must
   // advance the time only once a timed wait has taken its start time calls WaitForSleeper(); one that
-  // must know a waiter has seen the new time and gone back to sleep passes SleepsBegun() from before.
-  bool WaitForSleeper(std::uint64_t after = 0, std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+  // must know a waiter has seen the new time and gone back to sleep passes SleepsBegun() from before. The
+  // default bound guards against a waiter that never comes: a slow build on a busy machine is far from it.
+  bool WaitForSleeper(std::uint64_t after = 0, std::chrono::milliseconds bound = std::chrono::minutes(2)) const;
 
  private:
   mutable std::mutex mutex_;

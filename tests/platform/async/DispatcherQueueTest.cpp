@@ -131,6 +131,8 @@ TEST_F(DispatcherQueueTest, EventWaitTimesOutOnTheManualClock) {
   std::thread waiter([&] { result.set_value(event.Wait(3000)); });
   auto f = result.get_future();
   EXPECT_NE(f.wait_for(50ms), std::future_status::ready);
+  // The time moves only once the wait has taken its start, however late its thread runs.
+  ASSERT_TRUE(clock_->WaitForSleeper());
   clock_->Advance(2999ms);
   EXPECT_NE(f.wait_for(50ms), std::future_status::ready);
   clock_->Advance(1ms);

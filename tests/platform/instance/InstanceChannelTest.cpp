@@ -27,6 +27,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FailureLog.h"
 #include "platform/runtime/Text.h"
+#include "support/HangBound.h"
 #include "support/TempDataRoot.h"
 
 using namespace pal;
@@ -50,7 +51,7 @@ class Inbox {
   // Waits (with a generous real-time bound) until count activations have arrived.
   std::vector<std::string> WaitFor(std::size_t count) {
     std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, std::chrono::seconds(10), [&] { return received_.size() >= count; });
+    cv_.wait_for(lock, testing_support::kHangBound, [&] { return received_.size() >= count; });
     return received_;
   }
   std::vector<std::string> Received() {
@@ -269,7 +270,7 @@ TEST_F(InstanceChannelTest, AppInstanceOwnsOrRedirects) {
     });
     SendActivationToKeyOwner(folder, L"Key-A", *MakeToastActivation(L"t"));
     std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return !received.empty(); }));
+    ASSERT_TRUE(cv.wait_for(lock, testing_support::kHangBound, [&] { return !received.empty(); }));
     EXPECT_EQ(received, R"({"kind":1010,"argument":"t"})");
     EXPECT_EQ(sender, current);
     EXPECT_NE(raisedOn, std::this_thread::get_id());
@@ -301,20 +302,23 @@ TEST_F(InstanceChannelTest, AppInstanceOwnsOrRedirects) {
 }
 
 TEST_F(InstanceChannelTest, IdlePeersDoNotDelayAnother) {
+  // The clock stands still, so the idle peers' time never runs out: served one after the other, the send
+  // would wait for ever, and only the hang guard would end it.
+  auto clock = std::make_shared<ManualClock>();
+  ScopedClock scopedClock(clock);
   Inbox inbox;
-  auto options = ActivationListener::DefaultOptions();
-  options.receiveTimeout = std::chrono::seconds(20);  // served one after the other, the send would wait 40 s
-  auto listener = Listen(inbox, options);
+  auto listener = Listen(inbox, ActivationListener::DefaultOptions());
   const int idle[] = {Connect(), Connect()};
   const std::uint8_t partial[] = {40, 0};
   ASSERT_EQ(::send(idle[1], partial, sizeof(partial), MSG_NOSIGNAL), 2);
   auto sent = std::async(std::launch::async, [&] {
     SendActivationToKeyOwner(folder_, kKey, *MakeProtocolActivation(std::make_shared<Uri>(L"korvo://now")));
   });
-  ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const bool served = sent.wait_for(testing_support::kHangBound) == std::future_status::ready;
+  for (int fd : idle) ::close(fd);  // so that a listener held up by them lets the send go and the test end
+  ASSERT_TRUE(served) << "the idle peers held the send up";
   sent.get();
   EXPECT_EQ(inbox.WaitFor(1), std::vector<std::string>{R"({"kind":4,"uri":"korvo://now"})"});
-  for (int fd : idle) ::close(fd);
 }
 
 TEST_F(InstanceChannelTest, TheTimeLimitCoversTheWholeMessageNotEachRead) {
@@ -324,7 +328,8 @@ TEST_F(InstanceChannelTest, TheTimeLimitCoversTheWholeMessageNotEachRead) {
   Inbox inbox;
   auto listener = Listen(inbox, ActivationListener::DefaultOptions());  // 5 s
   const int trickle = Connect();
-  timeval bound{10, 0};  // a safety bound in real time, never reached when the owner acts
+  // A safety bound in real time, never reached when the owner acts.
+  timeval bound{testing_support::kHangBound.count(), 0};
   ::setsockopt(trickle, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
   const auto sync = [&] { SendActivationToKeyOwner(folder_, kKey, *MakeLaunchActivation(L"korvo sync")); };
   const auto closedByOwner = [&] {
@@ -365,7 +370,7 @@ TEST_F(InstanceChannelTest, TheOwnerTakesActivationsOnlyWhileAHandlerListensAndS
   const auto token = current->Activated([&](ObjectPtr, std::shared_ptr<AppActivationArguments> args) {
     take(std::move(args), [](HRESULT) { return true; });
   });
-  ASSERT_EQ(early.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(early.wait_for(testing_support::kHangBound), std::future_status::ready);
   early.get();
   send(L"Key-D", L"korvo://taken");
   EXPECT_EQ(inbox.WaitFor(2),

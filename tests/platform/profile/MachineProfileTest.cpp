@@ -15,6 +15,7 @@
 #include "ProfileRefusal.h"
 #include "platform/profile/MachineProfile.h"
 #include "platform/runtime/JsonInput.h"
+#include "support/HangBound.h"
 #include "support/TempDir.h"
 
 using namespace pal;
@@ -124,7 +125,7 @@ TEST(MachineProfile, AFifoThatNobodyWritesIsRefusedAtOnceNotWaitedOn) {
   const auto fifo = dir.Path() / "machine.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto load = std::async(std::launch::async, [&] { return profile_refusal::LoadError(fifo); });
-  if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+  if (load.wait_for(testing_support::kHangBound) != std::future_status::ready) {
     // Let the blocked reader go, so that the failure is reported rather than the run hanging.
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
     if (writer >= 0) ::close(writer);
