@@ -414,7 +414,7 @@ TEST_F(ProgramEntryTest, AnOwnerThatGoesBeforeItAnswersLeavesTheActivationToWhoe
     EXPECT_EQ(RunEntry(), 0u);
     owner.join();
     auto description = received.get_future();
-    ASSERT_EQ(description.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(description.wait_for(testing_support::kHangBound), std::future_status::ready);
     EXPECT_EQ(description.get(), DescribeActivation(*CurrentProcessActivation()));
     EXPECT_FALSE(started);
   });

@@ -228,8 +228,9 @@ TEST_P(ToastOrderTest, ALaterToastIsReadBeforeItsLineAndTheLaunchsToastAfterIt) 
   } else {
     StartLaunch(toast, L"korvo");
   }
-  EXPECT_TRUE(testing_support::Eventually(
-      [] { return CountStartingWith(L"NotificationService.HandleNotificationAsync") != 0; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(
+      testing_support::Eventually([] { return CountStartingWith(L"NotificationService.HandleNotificationAsync") != 0; },
+                                  testing_support::kHangBound));
   const std::lock_guard lock(events->mutex);
   const auto& list = events->list;
   const auto line = std::find_if(list.begin(), list.end(),

@@ -282,7 +282,7 @@ TEST_F(AppLaunchTest, AFrameworkFailureBeforeTheMainPageIsShownEndsTheProcess) {
         Vexa::StandIn::FrameworkProfile profile;
         profile.hostContext = false;
         StartLaunch(PlainLaunch(), L"korvo", profile);
-        testing_support::Eventually([] { return false; }, std::chrono::seconds(10));
+        testing_support::Eventually([] { return false; }, testing_support::kHangBound);
       },
       testing::ExitedWithCode(pal::E_UNEXPECTED & 0xFF), "korvo: fail-fast 0x8000FFFF: ");
 }
@@ -306,7 +306,7 @@ TEST_F(AppLaunchTest, ALinkTheShownMainPageCannotNavigateToIsLoggedAndTheWindowS
   ui_.Run([this] { app_->OnLaunched(nullptr); });
   EXPECT_TRUE(testing_support::Eventually(
       [] { return testing_support::Called(LoggedError(L"ShowMainWindow -- Exception -2147024809: no such title")); },
-      std::chrono::seconds(10)));
+      testing_support::kHangBound));
   EXPECT_TRUE(ui_.Run([] { return pal::Window::OpenWindows().front()->Visible(); }));
 }
 
@@ -353,7 +353,7 @@ TEST_F(AppLaunchTest, WindowEventsReachTheEventBusUntilTheFirstClosingAttemptEve
   // Something is converting: the close is cancelled and the user asked; the policy keeps the window.
   ui_.Run([this] { window_->Close(); });
   ASSERT_TRUE(testing_support::Eventually([] { return CountStartingWith(L"DialogPresenter: answered") != 0; },
-                                          std::chrono::seconds(10)));
+                                          testing_support::kHangBound));
   ASSERT_FALSE(ui_.Run([this] { return window_->IsClosed(); }));
   Vexa::StandIn::ClearCalls();
   windowEvents(true, {300, 200, 900, 500});
@@ -374,7 +374,7 @@ TEST_F(AppLaunchTest, OnlyANonzeroAgentStatusAnnouncedByItsExactNameIsAlertedThe
   Vexa::StandIn::SetAgentStatus(0);
   Vexa::StandIn::SetAgentStatus(3);
   ASSERT_TRUE(testing_support::Eventually([] { return CountStartingWith(L"ServiceProvider.HandleAgentStatus") != 0; },
-                                          std::chrono::seconds(10)));
+                                          testing_support::kHangBound));
   EXPECT_EQ(CallsStartingWith(L"ServiceProvider.HandleAgentStatus"),
             std::vector<std::wstring>{L"ServiceProvider.HandleAgentStatus(3)"});
   EXPECT_LT(IndexStartingWith(L"AskUserDialog.ShowAsync() title \"Something went wrong\""),

@@ -273,6 +273,7 @@ TEST_F(MainRoad, ClosingPassesTheQuitGuardAndStopsTheFrameworkInOrder) {
 
 TEST_F(MainRoad, AServicesStopThatNeverCompletesEndsTheProcessWithZeroAfterTenSeconds) {
   // The machine's clock runs 50 times fast: the watchdog's ten seconds take 200 ms.
+  const auto started = std::chrono::steady_clock::now();
   auto run = Korvo(Profile("stuck", {{"clock", {{"rate", 50}}},
                                      {"framework", {{"services", {{"stopDelayMs", -1}}}}},
                                      {"ui", {{"dialogAnswers", kAccept}, {"steps", {"close"}}}}}));
@@ -280,8 +281,11 @@ TEST_F(MainRoad, AServicesStopThatNeverCompletesEndsTheProcessWithZeroAfterTenSe
   ASSERT_TRUE(run->WaitForErr("ServiceProvider.StopAsync()")) << run->Err();
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(run->Wait(), 0) << run->Err();
-  const auto waited = std::chrono::steady_clock::now() - begin;
-  EXPECT_GE(waited, std::chrono::milliseconds(150));  // 200 ms less what the line may take to arrive here
+  const auto ended = std::chrono::steady_clock::now();
+  const auto waited = ended - begin;
+  // Counted from before the start, however late the line reached this test: the watchdog's whole 200 ms
+  // lie within it.
+  EXPECT_GE(ended - started, std::chrono::milliseconds(200));
   // On the real clock it would have waited the whole ten seconds: less shows the machine's clock timed it.
   EXPECT_LT(waited, std::chrono::seconds(10));
   // Ended by the watchdog: the stop never completed, so nothing after it ran.

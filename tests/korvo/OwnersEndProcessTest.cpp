@@ -60,7 +60,7 @@ class OwnersEndTest : public KorvoProcessTest {
   // Waits, with a bound sized for a loaded machine, until every link is accounted for; then ends the
   // launches that became owners.
   void ExpectNoLinkLost(const std::vector<ProgramRun*>& owners) {
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto bound = std::chrono::steady_clock::now() + testing_support::kHangBound;
     auto unaccounted = Unaccounted(owners);
     while (!unaccounted.empty() && std::chrono::steady_clock::now() < bound) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -95,7 +95,8 @@ TEST_F(OwnersEndTest, NoLinkIsLostAroundAnOwnerThatDeclinesTheLicence) {
     auto owner = Korvo({}, declining);
     const auto lock = folder / "run" / "korvo-instances" / pal::DataRootTag(folder / "data") /
                       (pal::InstanceFileStem(testing_support::kKey) + ".lock");
-    ASSERT_TRUE(testing_support::Eventually([&] { return std::filesystem::exists(lock); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        testing_support::Eventually([&] { return std::filesystem::exists(lock); }, testing_support::kHangBound));
     SendLinks("declined", kLinksPerRoad / 2, env);
     EXPECT_EQ(owner->Wait(), 0) << owner->Err();
     EXPECT_EQ((owner->Out() + owner->Err()).find(kOwnerLine), std::string::npos);
@@ -105,7 +106,7 @@ TEST_F(OwnersEndTest, NoLinkIsLostAroundAnOwnerThatDeclinesTheLicence) {
 
 TEST_F(OwnersEndTest, NoLinkIsLostAroundAnOwnerThatClosesAtOnce) {
   auto owner = Korvo({}, {{"KORVO_MACHINE", Profile("close", R"({"ui": {"steps": ["close"]}})")}});
-  ASSERT_TRUE(testing_support::Eventually([&] { return KeyExists(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testing_support::Eventually([&] { return KeyExists(); }, testing_support::kHangBound));
   SendLinks("closed", kLinksPerRoad);
   EXPECT_EQ(owner->Wait(), 0) << owner->Err();
   ExpectNoLinkLost({owner.get()});

@@ -208,7 +208,7 @@ TEST_F(TerminalTest, LinksThatWaitThroughADeclinedLicenceQuestionAreOpenedByTheN
   };
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(testing_support::Eventually([&] { return opened("korvo://waited/" + std::to_string(i)); },
-                                            std::chrono::seconds(30)))
+                                            testing_support::kHangBound))
         << i;
   // Each was told that the owner is closing, or found it gone when its message had not reached the
   // owner before the end: either way it went back to the key, and none ended as if its link were taken.

@@ -425,14 +425,14 @@ TEST_F(InstanceChannelTest, ARemovalReturnsOnlyOnceTheHandlerCallOfAnActivationA
   });
   // The sender has its S_OK before the handler runs.
   SendActivationToKeyOwner(folder, L"Key-F", *MakeProtocolActivation(std::make_shared<Uri>(L"korvo://taken")));
-  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(entered.get_future().wait_for(testing_support::kHangBound), std::future_status::ready);
   auto removal = std::async(std::launch::async, [&] {
     current->Activated(token);
     return handedOn.load();
   });
   EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   release.set_value();
-  ASSERT_EQ(removal.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(removal.wait_for(testing_support::kHangBound), std::future_status::ready);
   EXPECT_TRUE(removal.get());
 
   // A handler that removes itself is not waited for: that would be waiting for itself.
@@ -443,7 +443,7 @@ TEST_F(InstanceChannelTest, ARemovalReturnsOnlyOnceTheHandlerCallOfAnActivationA
     removedItself.set_value();
   });
   SendActivationToKeyOwner(folder, L"Key-F", *MakeProtocolActivation(std::make_shared<Uri>(L"korvo://self")));
-  EXPECT_EQ(removedItself.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(removedItself.get_future().wait_for(testing_support::kHangBound), std::future_status::ready);
   current.reset();
   ResetAppInstanceForTesting();
 }

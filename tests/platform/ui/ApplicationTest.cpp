@@ -23,7 +23,7 @@ class ExitingApplication final : public Application {
   explicit ExitingApplication(std::shared_future<HRESULT> answer) : answer_(std::move(answer)) {}
   void OnLaunched(const std::shared_ptr<LaunchActivatedEventArgs>&) override {
     Exit();
-    answeredBeforeTheLoopEnded = answer_.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    answeredBeforeTheLoopEnded = answer_.wait_for(testing_support::kHangBound) == std::future_status::ready;
   }
   bool answeredBeforeTheLoopEnded = false;
 
