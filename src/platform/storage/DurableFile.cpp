@@ -1,14 +1,13 @@
 #include "platform/storage/DurableFile.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "platform/process/ProcessIds.h"
 #include "platform/runtime/FileDescriptor.h"
 
 namespace pal {
@@ -30,16 +29,13 @@ std::string TemporaryNamePrefix(const std::filesystem::path& file) { return file
 // The writer's process id in what follows the prefix of a temporary name: "<pid>-<n>", or "<pid>" as
 // older builds named it; nothing for any other name.
 std::optional<pid_t> WriterOf(std::string_view rest) {
-  const auto digits = [](std::string_view text) {
-    return !text.empty() && text.size() <= 9 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  const auto dash = rest.find('-');
-  const std::string_view pid = rest.substr(0, dash);
-  if (!digits(pid) || (dash != std::string_view::npos && !digits(rest.substr(dash + 1)))) return std::nullopt;
-  const pid_t value = static_cast<pid_t>(std::stol(std::string(pid)));
-  if (value <= 0) return std::nullopt;
-  return value;
+  const auto pid = TakeDecimal(rest);
+  if (!pid || *pid <= 0) return std::nullopt;
+  if (rest.empty()) return pid;
+  if (!rest.starts_with('-')) return std::nullopt;
+  rest.remove_prefix(1);
+  if (!TakeDecimal(rest) || !rest.empty()) return std::nullopt;
+  return pid;
 }
 
 }  // namespace
@@ -72,7 +68,7 @@ void RemoveLeftoverTemporaryFiles(const std::filesystem::path& file) {
     if (!name.starts_with(prefix)) continue;
     const auto pid = WriterOf(std::string_view(name).substr(prefix.size()));
     // kill answers EPERM for a process of another user: it runs, and its file stays.
-    if (!pid || ::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    if (!pid || !ProcessHasEnded(*pid)) continue;
     ::unlink(it->path().c_str());  // a folder stays, as does what another sweep removed first
   }
 }

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/process/ProcessIds.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/FileDescriptor.h"
 #include "platform/win32/Files.h"
@@ -69,21 +68,13 @@ pid_t WriterOfTemporary(const std::string& fileName, std::string_view name) {
   const std::string prefix = TemporaryPrefix(fileName);
   if (!name.starts_with(prefix)) return 0;
   name.remove_prefix(prefix.size());
-  auto digits = [&name]() -> std::optional<long long> {
-    std::size_t n = 0;
-    while (n < name.size() && n < 10 && name[n] >= '0' && name[n] <= '9') ++n;
-    if (n == 0 || (n < name.size() && name[n] >= '0' && name[n] <= '9')) return std::nullopt;
-    const long long value = std::stoll(std::string(name.substr(0, n)));
-    name.remove_prefix(n);
-    return value;
-  };
-  const auto pid = digits();
-  if (!pid || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max()) return 0;
-  if (name == ".new") return static_cast<pid_t>(*pid);
+  const auto pid = TakeDecimal(name);
+  if (!pid || *pid <= 0) return 0;
+  if (name == ".new") return *pid;
   if (!name.starts_with(".")) return 0;
   name.remove_prefix(1);
-  if (!digits() || name != ".tmp") return 0;
-  return static_cast<pid_t>(*pid);
+  if (!TakeDecimal(name) || name != ".tmp") return 0;
+  return *pid;
 }
 
 // A writer killed between writing its temporary file and renaming it leaves the file behind, and nobody
@@ -106,7 +97,7 @@ void RemoveDeadWritersTemporaries(int folder, const std::string& fileName) {
     if (pid == 0 || pid == ::getpid()) continue;  // ours are replaced where they are made
     struct stat st {};
     if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    const bool gone = ::kill(pid, 0) != 0 && errno == ESRCH;
+    const bool gone = ProcessHasEnded(pid);
     const auto modified =
         std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
